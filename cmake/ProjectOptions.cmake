@@ -1,0 +1,36 @@
+# Every project-wide switch lives here. The flags travel on the INTERFACE target
+# vantrel_options, which every target of the project links.
+
+option(VANTREL_BUILD_TESTS "Build the test suite" ON)
+set(VANTREL_SANITIZE "" CACHE STRING "Sanitizers: empty, 'address' (ASan+UBSan) or 'thread' (TSan)")
+option(VANTREL_WERROR "Treat compiler warnings as errors" OFF)
+
+# Endpoints and trust anchor compiled into the binary. Packagers may point the record API at
+# another published host; the test suite builds a copy aimed at its loopback fakes. Nothing at
+# run time (configuration, command line, environment) can change them.
+set(VANTREL_RECORD_API_BASE "https://dnsapi.cn" CACHE STRING "Origin of the DNSPod record API")
+set(VANTREL_PUBLIC_IP_ECHO_URL "https://ipv4.icanhazip.com/" CACHE STRING
+    "URL of the public-address echo service")
+set(VANTREL_CA_FILE "" CACHE STRING "CA bundle to trust instead of the system store (tests only)")
+
+add_library(vantrel_options INTERFACE)
+target_compile_options(vantrel_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+if(VANTREL_WERROR)
+  target_compile_options(vantrel_options INTERFACE -Werror)
+endif()
+target_include_directories(vantrel_options INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+
+if(VANTREL_SANITIZE STREQUAL "address")
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(VANTREL_SANITIZE STREQUAL "thread")
+  set(_san -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT VANTREL_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "VANTREL_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+if(_san)
+  target_compile_options(vantrel_options INTERFACE ${_san})
+  target_link_options(vantrel_options INTERFACE ${_san})
+endif()
+
+configure_file(${PROJECT_SOURCE_DIR}/support/build_config.h.in
+               ${PROJECT_BINARY_DIR}/generated/build_config.h @ONLY)

@@ -1,0 +1,76 @@
+// HTTP exchanges with the outside world: posting a form to the record API and asking the echo
+// service for this host's public address.
+//
+// Every exchange has one 10-second limit covering name resolution, connecting, TLS, every
+// redirect and the whole body. Certificates are always verified. Redirects are followed by
+// our own rules (at most ten requests in a chain; 301/302/303 become a GET without body,
+// 307/308 repeat the method and body; an HTTPS chain never continues over another scheme).
+// Proxies come from HTTP_PROXY/http_proxy, HTTPS_PROXY/https_proxy and NO_PROXY/no_proxy
+// (upper case wins); loopback hosts never use a proxy. Each request carries the User-Agent
+// "vantrel/<version> (<contact e-mail>)" and no other header beyond a form's content type.
+//
+// All functions and HttpClient's members are safe to call from several threads at once.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "support/text.h"
+
+namespace vantrel {
+
+// How exchanges are made. Release builds use the defaults.
+struct HttpSettings {
+  std::chrono::milliseconds timeout{10'000};  // the whole exchange, redirects included
+  std::string ca_file;  // empty: the system trust store; tests point this at their own CA
+};
+
+// The HTTP client. Reuses connections and parsed trust stores between calls.
+class HttpClient {
+ public:
+  explicit HttpClient(HttpSettings settings = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // POSTs `form` (application/x-www-form-urlencoded, keys in ascending byte order) to `url`.
+  // The status code is not examined. On an exchange failure: empty value and the platform's
+  // error. When the body fails midway (the time limit included): the bytes read so far and the
+  // error.
+  Result<std::string> PostForm(const std::string& url, const Form& form);
+
+  // GETs `url`; same rules as PostForm.
+  Result<std::string> Get(const std::string& url);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The process-wide client, built on first use with the compiled-in settings.
+// REQUIRES: curl_global_init has run (InitHttp) before the first call from any thread.
+HttpClient& DefaultHttpClient();
+
+// Initialises the HTTP library. Call once in main before any thread starts.
+void InitHttp();
+
+// The form encoded as a query string: key=value pairs joined by "&", keys in ascending byte
+// order; letters, digits and -._~ stay, space becomes '+', every other byte %XX (upper case).
+std::string EncodeForm(const Form& form);
+
+// The echo service asked for this host's public address (compiled in; HTTPS).
+const std::string& PublicIpEchoUrl();
+
+// PostForm through the default client.
+Result<std::string> PostFormRequest(const std::string& url, const Form& form);
+
+// The host's public address, in canonical text, from the echo service through the default
+// client. Errors: the platform's error for a failed exchange, "ip not found" when the reply,
+// trimmed, is not an IP address. On failure the value is empty.
+Result<std::string> GetPublicNetworkIp();
+
+// The same lookup through `client` at `url`.
+Result<std::string> GetPublicNetworkIp(HttpClient& client, const std::string& url);
+
+}  // namespace vantrel

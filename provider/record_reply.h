@@ -1,0 +1,76 @@
+// The replies of the DNSPod record API and their decoding from JSON.
+//
+// Decoding is deliberately lenient where the provider's replies vary and strict where a wrong
+// reply could be mistaken for a good one:
+//  - object keys match field names exactly, else without regard to case (simple case folding);
+//    a key given twice: the later value counts;
+//  - keys not listed are skipped whatever they hold;
+//  - null never changes a field; a top-level null leaves the whole reply empty;
+//  - invalid UTF-8 and lone surrogate escapes inside strings become U+FFFD;
+//  - a listed key whose value has another type, a top-level value that is not an object,
+//    malformed JSON, trailing non-white-space, or nesting deeper than 10,000 levels fail.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/text.h"
+
+namespace vantrel {
+
+// One DNS record of a domain, as "Record.List" reports it. Every field is text.
+struct RecordInfo {
+  std::string Id;
+  std::string Ttl;
+  std::string Value;
+  std::string Enabled;
+  std::string Status;
+  std::string UpdatedOn;
+  std::string Name;
+  std::string Line;
+  std::string LineId;
+  std::string Type;
+  std::string MonitorStatus;
+  std::string Remark;
+  std::string UseAqb;
+  std::string Mx;
+
+  friend bool operator==(const RecordInfo&, const RecordInfo&) = default;
+};
+
+struct ListStatus {
+  std::string Code;
+  std::string Message;
+  std::string CreatedAt;
+
+  friend bool operator==(const ListStatus&, const ListStatus&) = default;
+};
+
+// The reply of "Record.List".
+struct RecordList {
+  ListStatus Status;
+  std::vector<RecordInfo> Records;
+
+  friend bool operator==(const RecordList&, const RecordList&) = default;
+};
+
+struct DdnsStatus {
+  std::string Code;
+
+  friend bool operator==(const DdnsStatus&, const DdnsStatus&) = default;
+};
+
+// The reply of "Record.Ddns".
+struct DdnsReply {
+  DdnsStatus Status;
+
+  friend bool operator==(const DdnsReply&, const DdnsReply&) = default;
+};
+
+// Decode `body` into `out`, which should be freshly constructed. On failure returns the
+// decoder's error (what `out` holds then is unspecified).
+Error DecodeRecordList(std::string_view body, RecordList& out);
+Error DecodeDdnsReply(std::string_view body, DdnsReply& out);
+
+}  // namespace vantrel

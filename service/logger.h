@@ -1,0 +1,43 @@
+// Logger: one line per entry on standard error, each prefixed with the local date and time
+// ("2026/12/16 03:33:54 ", always 20 bytes). Prefix, message and newline go out in one write
+// under the logger's lock, so lines of concurrent runs never mix.
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+class Logger {
+ public:
+  // Receives one whole line per call.
+  using Sink = std::function<void(std::string_view line)>;
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+  // Writes to standard error with the system clock.
+  Logger();
+  Logger(Sink sink, Clock clock);
+
+  // Logs `message`, adding a newline only when it does not already end in one.
+  void Log(std::string_view message);
+
+  // "YYYY/MM/DD HH:MM:SS " for the broken-down local time `t`.
+  static std::string Prefix(const std::tm& t);
+
+ private:
+  std::mutex mutex_;
+  Sink sink_;
+  Clock clock_;
+};
+
+// The process-wide logger on standard error.
+Logger& DefaultLogger();
+
+// `format` with each "%s" replaced, in order, by the next argument.
+std::string FormatMessage(std::string_view format, std::initializer_list<std::string_view> args);
+
+}  // namespace vantrel

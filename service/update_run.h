@@ -1,0 +1,54 @@
+// The update run: the unit of work that the schedule starts at start-up and every 30 seconds.
+// It asks for the public address, and when it differs from the last one that was applied,
+// has the DNSPod client update every configured record, logging one line per record.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "config/config.h"
+#include "provider/dnspod.h"
+#include "service/logger.h"
+#include "support/text.h"
+
+namespace vantrel {
+
+// The banner lines printed at start, each ending in a newline.
+std::string BannerText();
+
+// Writes the banner to standard output and flushes it.
+void Welcome();
+
+// The address with which every record of the last run that reached the records succeeded;
+// empty when that run did not succeed for every record. Reads and writes take the lock for
+// that access only.
+class LastPublicIp {
+ public:
+  std::string Get() const;
+  void Set(std::string ip);
+
+ private:
+  mutable std::mutex mutex_;
+  std::string ip_;
+};
+
+// What one run talks to. Production uses the process-wide instances.
+struct UpdateRunContext {
+  std::function<Result<std::string>()> lookup_public_ip;
+  LastPublicIp* last_public_ip;
+  Logger* logger;
+};
+
+// The log messages, byte for byte.
+inline constexpr char kUnchangedMessage[] = "公网IP：%s，没有变化\n";
+inline constexpr char kRefreshedMessage[] = "公网IP：%s，域名记录：%s.%s，刷新成功\n";
+inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s，刷新失败\n";
+
+// One run with the process-wide address memory, logger and echo lookup.
+void UpdateDnspodDdnsRecord(DNSPod& dnspod, const Config& config);
+
+// One run against `context`.
+void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config);
+
+}  // namespace vantrel

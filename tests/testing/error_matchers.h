@@ -1,0 +1,27 @@
+// gMock matchers for vantrel::Error.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include "support/text.h"
+
+namespace vantrel::testing {
+
+// Matches a successful Error, printing the failure's text otherwise.
+MATCHER(IsOk, "is success") {
+  if (arg.ok()) return true;
+  *result_listener << "failed with \"" << arg.Message() << "\"";
+  return false;
+}
+
+// Matches a failed Error whose text matches `text_matcher`.
+MATCHER_P(FailsWith, text_matcher,
+          "fails with a text that " + ::testing::DescribeMatcher<std::string>(text_matcher)) {
+  if (arg.ok()) {
+    *result_listener << "succeeded";
+    return false;
+  }
+  return ::testing::ExplainMatchResult(text_matcher, arg.Message(), result_listener);
+}
+
+}  // namespace vantrel::testing
