@@ -4,6 +4,7 @@
 option(VANTREL_BUILD_TESTS "Build the test suite" ON)
 set(VANTREL_SANITIZE "" CACHE STRING "Sanitizers: empty, 'address' (ASan+UBSan) or 'thread' (TSan)")
 option(VANTREL_WERROR "Treat compiler warnings as errors" OFF)
+option(VANTREL_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 
 # Endpoints and trust anchor compiled into the binary. Packagers may point the record API at
 # another published host; the test suite builds a copy aimed at its loopback fakes. Nothing at
@@ -26,6 +27,12 @@ elseif(VANTREL_SANITIZE STREQUAL "thread")
   set(_san -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT VANTREL_SANITIZE STREQUAL "")
   message(FATAL_ERROR "VANTREL_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+if(VANTREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VANTREL_FUZZ needs clang (CXX=clang++)")
+  endif()
+  list(APPEND _san -fsanitize=fuzzer-no-link)
 endif()
 if(_san)
   target_compile_options(vantrel_options INTERFACE ${_san})
