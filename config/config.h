@@ -47,6 +47,12 @@ struct CommandLine {
 };
 
 // Applies the -c rules to `args` (args[0] is the program as invoked). Pure: prints nothing.
+// Options end at the first non-option argument, at a lone "-", or after "--"; "-c" takes its
+// value joined ("-c=path") or from the next argument; the last -c counts. "-h"/"-help" (one or
+// two hyphens, "=..." allowed) gives the usage text alone. Rejected forms give one of these lines
+// followed by the usage text, all with exit status 2 (config_path is then meaningless):
+//   "flag provided but not defined: -NAME\n", "flag needs an argument: -c\n",
+//   "bad flag syntax: ARG\n".
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& default_path);
 
 // The usage text: "Usage of <program>:\n" and the summary of -c with its quoted default.

@@ -1,0 +1,109 @@
+#include "config/config.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/testing/temp_dir.h"
+
+namespace vantrel {
+
+// Readable failure messages for record lists.
+void PrintTo(const DomainConfig& record, std::ostream* out) {
+  *out << "{" << ::testing::PrintToString(record.Domain) << ", "
+       << ::testing::PrintToString(record.Prefix) << "}";
+}
+
+namespace {
+
+using testing::TempDir;
+
+TEST(GetIniConfigTest, UnreadablePathsGiveAnEmptyConfig) {
+  const TempDir dir;
+  const std::string paths[] = {
+      (dir.path() / "missing.ini").string(),
+      dir.path().string(),  // a directory
+      "",                   // -c with an empty argument
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const Config config = GetIniConfig(path);
+    EXPECT_TRUE(config.Empty());
+    EXPECT_EQ(config.LoginToken, "");
+    EXPECT_TRUE(config.DomainList.empty());
+  }
+}
+
+struct LoadCase {
+  const char* what;
+  std::string text;
+  std::string login;
+  std::vector<DomainConfig> records;
+};
+
+TEST(GetIniConfigTest, LoadsTable) {
+  const std::string record = "\n[domain<r>]\ndomain = example.org\nprefix = www\n";
+  const std::vector<DomainConfig> one = {{"example.org", "www"}};
+  const LoadCase cases[] = {
+      {"complete", "[common]\nid = 12345\ntoken = abc\n" + record, "12345,abc", one},
+      {"login values as the reader returns them",
+       "[common]\r\nid = \" 1 \"\r\ntoken = a,b c\r\n" + record, " 1 ,a,b c", one},
+      {"empty file", "", "", {}},
+      {"id without token", "[common]\nid = 1\n" + record, "", one},
+      {"token without id", "[common]\ntoken = t\n" + record, "", one},
+      {"empty token", "[common]\nid = 1\ntoken =\n" + record, "", one},
+      {"empty first id wins over a later one", "[common]\nid=\nid = 42\ntoken = t\n" + record, "",
+       one},
+      {"login before any header is in the implicit section", "id = 1\ntoken = t\n" + record, "",
+       one},
+      {"section and key names are case-sensitive",
+       "[Common]\nid = 1\ntoken = t\n[common]\nID = 1\ntoken = t\n[Domain<x>]\ndomain = a\n"
+       "prefix = b\n[domain<y>]\nDomain = a\nprefix = b\n",
+       "",
+       {}},
+      {"login split over repeated headers", "[common]\nid = 1\n" + record + "[common]\ntoken = t\n",
+       "1,t", one},
+      {"record sections need text between the brackets",
+       "[common]\nid = 1\ntoken = t\n[domain<>]\ndomain = a.org\nprefix = p\n"
+       "[domain<a>b>]\ndomain = b.org\nprefix = q\n",
+       "1,t",
+       {{"b.org", "q"}}},
+      {"record section names are matched whole",
+       "[xdomain<a>]\ndomain = a\nprefix = a\n[domain<a>x]\ndomain = b\nprefix = b\n"
+       "[ domain<c> ]\ndomain = c\nprefix = c\n",
+       "",
+       {{"c", "c"}}},
+      {"incomplete record sections are left out",
+       "[domain<1>]\ndomain = a.org\n[domain<2>]\nprefix = p\n[domain<3>]\ndomain = c.org\n"
+       "prefix =\n[domain<4>]\ndomain = d.org\nprefix = @\n[domain<5>]\ndomain = ''\nprefix = x\n",
+       "",
+       {{"d.org", "@"}}},
+      {"duplicates are kept",
+       "[domain<a>]\ndomain = e.org\nprefix = www\n[domain<b>]\ndomain = e.org\nprefix = www\n",
+       "",
+       {{"e.org", "www"}, {"e.org", "www"}}},
+      {"order of the first header, not of the names",
+       "[domain<z>]\ndomain = z.org\n[domain<a>]\ndomain = a.org\nprefix = a\n[domain<z>]\n"
+       "prefix = z\n[domain<m>]\ndomain = m.org\nprefix = m\n",
+       "",
+       {{"z.org", "z"}, {"a.org", "a"}, {"m.org", "m"}}},
+      {"other sections and keys are ignored",
+       "[common]\nid = 1\ntoken = t\nextra = x\n[other]\ndomain = o.org\nprefix = o\n"
+       "[domain<h>]\ndomain = h.org\nprefix = h\nttl = 60\n",
+       "1,t",
+       {{"h.org", "h"}}},
+  };
+  const TempDir dir;
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Config config = GetIniConfig(dir.WriteFile("vantrel.ini", c.text));
+    EXPECT_EQ(config.LoginToken, c.login);
+    EXPECT_EQ(config.DomainList, c.records);
+    EXPECT_EQ(config.Empty(), c.login.empty() || c.records.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
