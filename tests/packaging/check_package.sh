@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# Checks vantrel's installed file tree: the layout, the systemd unit and the manual page.
+#
+#   check_package.sh tree BUILD_DIR CHECK   install BUILD_DIR into a scratch DESTDIR (cmake
+#                                           --install; $CMAKE if set) and run one CHECK: layout,
+#                                           unit or manual
+#   check_package.sh deb PACKAGE.deb        check a built package: its control data, its
+#                                           listing, and every CHECK on its contents (dpkg -x)
+#
+# Nothing is installed on this machine. Exit status: 0 passed, 1 failed, 77 skipped (a tool
+# that the check needs is missing).
+set -uo pipefail
+
+readonly kSkip=77
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root="$scratch/root"
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+have() { command -v "$1" >/dev/null 2>&1; }
+
+# The paths the unit names, read from the unit itself so that any install prefix works.
+unit_file() { find "$root" -name vantrel.service -type f | head -n 1; }
+unit_value() { sed -n "s/^$1=//p" "$(unit_file)" | head -n 1; }
+installed_binary() { unit_value ExecStart | cut -d' ' -f1; }
+
+check_layout() {
+  local unit binary config example manual
+  unit=$(unit_file)
+  [ -n "$unit" ] || { fail "no vantrel.service installed"; return; }
+  case "$unit" in
+    "$root"/usr/lib/systemd/system/* | "$root"/usr/local/lib/systemd/system/*) ;;
+    *) fail "unit outside systemd's search path: ${unit#"$root"}" ;;
+  esac
+  binary=$(installed_binary)
+  [ -x "$root$binary" ] || fail "ExecStart names $binary, which is not installed as an executable"
+  config=$(unit_value ConditionPathExists)
+  [ -n "$config" ] || fail "the unit has no ConditionPathExists"
+  # The package must not configure (and so start) anything by itself.
+  [ ! -e "$root$config" ] || fail "an active configuration is installed: $config"
+  manual=$(find "$root" -path '*/man8/vantrel.8.gz' -type f)
+  [ -n "$manual" ] || fail "no compressed manual page in a man8 directory"
+  example=$(find "$root" -path '*/doc/vantrel/examples/vantrel.ini' -type f)
+  [ -n "$example" ] || { fail "no example configuration"; return; }
+
+  # The example is safe as shipped (every setting commented out: nothing configured, exit 0)
+  # and complete once its keys are uncommented (the program stays up). Any request it makes
+  # goes to a closed loopback proxy port, so nothing leaves the machine.
+  local proxy=http://127.0.0.1:9 status
+  local -a env_run=(env -u NO_PROXY -u no_proxy "HTTP_PROXY=$proxy" "http_proxy=$proxy"
+    "HTTPS_PROXY=$proxy" "https_proxy=$proxy")
+  "${env_run[@]}" timeout 10 "$root$binary" -c "$example" >"$scratch/out" 2>"$scratch/err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "the example as shipped: exit status $status, expected 0"
+  [ ! -s "$scratch/err" ] || fail "the example as shipped wrote to standard error: $(cat "$scratch/err")"
+  sed -E 's/^# ?((id|token|domain|prefix) =)/\1/' "$example" >"$scratch/uncommented.ini"
+  "${env_run[@]}" timeout 2 "$root$binary" -c "$scratch/uncommented.ini" >/dev/null 2>&1
+  status=$?
+  [ "$status" -eq 124 ] || fail "the uncommented example: exit status $status, expected it to keep running"
+}
+
+check_unit() {
+  have systemd-analyze || { echo "SKIP: systemd-analyze not installed"; return $kSkip; }
+  local unit rel out
+  unit=$(unit_file)
+  [ -n "$unit" ] || { fail "no vantrel.service installed"; return; }
+  rel=${unit#"$root"}
+
+  # The settings that keep the service unprivileged and idle until configured. systemd accepts
+  # a misspelt or misplaced one with only a warning, so they are looked for by name too.
+  local line
+  while IFS= read -r line; do
+    grep -qxF -- "$line" "$unit" || fail "the unit lacks: $line"
+  done <<'EOF'
+Wants=network-online.target
+After=network-online.target
+Type=simple
+Restart=on-failure
+RestartPreventExitStatus=2
+DynamicUser=yes
+NoNewPrivileges=yes
+CapabilityBoundingSet=
+ProtectSystem=strict
+ProtectHome=yes
+PrivateTmp=yes
+PrivateDevices=yes
+RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX
+SystemCallFilter=@system-service
+SystemCallArchitectures=native
+MemoryDenyWriteExecute=yes
+UMask=0077
+ProcSubset=pid
+ProtectProc=invisible
+EOF
+  local config
+  config=$(unit_value ConditionPathExists)
+  grep -qxF "LoadCredential=vantrel.ini:$config" "$unit" ||
+    fail "the unit does not load $config as the credential vantrel.ini"
+  grep -qxF "ExecStart=$(installed_binary) -c \${CREDENTIALS_DIRECTORY}/vantrel.ini" "$unit" ||
+    fail "ExecStart does not read the configuration from the credential"
+  if grep -qE '^(IPAddressDeny|PrivateNetwork)=' "$unit"; then
+    fail "the unit cuts the network off"
+  fi
+
+  # systemd-analyze resolves the unit's dependencies (sysinit.target, network-online.target ...)
+  # and its Documentation= page inside --root: give the scratch root this machine's own units
+  # and point man at the installed manual.
+  mkdir -p "$root/etc/systemd/system"
+  cp -a /usr/lib/systemd/system/. "$root/etc/systemd/system/"
+  rm -f "$root/etc/systemd/system/vantrel.service"
+  local man_opt=--man=yes
+  have man || { man_opt=--man=no; echo "note: man not installed, Documentation= not checked"; }
+  # Any output is a finding: systemd reports unknown or invalid settings as warnings only.
+  if ! out=$(MANPATH="$root/usr/share/man:$root/usr/local/share/man" \
+    systemd-analyze verify "$man_opt" --root="$root" "$rel" 2>&1) || [ -n "$out" ]; then
+    fail "systemd-analyze verify: $out"
+  fi
+
+  # --threshold counts tenths: 20 is an exposure of 2.0 ("OK"; this unit scores about 1.1).
+  if ! out=$(systemd-analyze security --offline=yes --threshold=20 --root="$root" "$rel" 2>&1); then
+    fail "systemd-analyze security: exposure above 2.0: $(grep Overall <<<"$out")"
+  fi
+  grep 'Overall exposure' <<<"$out"
+}
+
+check_manual() {
+  have groff || { echo "SKIP: groff not installed"; return $kSkip; }
+  local manual out text
+  manual=$(find "$root" -path '*/man8/vantrel.8.gz' -type f | head -n 1)
+  [ -n "$manual" ] || { fail "no compressed manual page"; return; }
+  gzip -t "$manual" || fail "the manual page is not a valid gzip file"
+  zcat "$manual" >"$scratch/vantrel.8"
+  if grep -nE '@[A-Z_]+@' "$scratch/vantrel.8"; then
+    fail "the manual page has placeholders left"
+  fi
+  out=$(groff -man -Tutf8 -wall -z "$scratch/vantrel.8" 2>&1)
+  [ -z "$out" ] || fail "groff warnings: $out"
+  if have lexgrog; then
+    lexgrog "$scratch/vantrel.8" >/dev/null || fail "lexgrog cannot read the NAME section"
+  fi
+
+  # The page must show the log messages byte for byte (without their %s arguments), and
+  # cover the sections a reader looks for.
+  text=$(groff -man -Tutf8 -P-cbou "$scratch/vantrel.8" 2>/dev/null)
+  local piece
+  for piece in '公网IP：' '，没有变化' '，域名记录：' '，刷新成功' '，刷新失败' '腾讯扣扣：' '电子邮箱：' \
+    SYNOPSIS OPTIONS 'CONFIGURATION FILE' 'EXIT STATUS' FILES ENVIRONMENT \
+    '/vantrel/vantrel.ini' 'systemctl enable --now vantrel' 'journalctl -u vantrel'; do
+    grep -qF -- "$piece" <<<"$text" || fail "the manual page does not show: $piece"
+  done
+}
+
+check_deb() {
+  local deb=$1 field out
+  have dpkg-deb || { echo "SKIP: dpkg-deb not installed"; return $kSkip; }
+  for field in Package Version Architecture Maintainer Section Homepage Depends Description; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "control field $field is missing"
+  done
+  [ "$(dpkg-deb -f "$deb" Section)" = net ] || fail "section is not net"
+  # dpkg-shlibdeps computed the library dependencies.
+  for field in libc6 libcurl4; do
+    dpkg-deb -f "$deb" Depends | grep -qw "$field" || fail "Depends lacks $field"
+  done
+
+  # Every entry root-owned; only the binary and directories executable; nothing under /etc.
+  dpkg-deb -c "$deb" >"$scratch/listing"
+  awk '$2 != "root/root" { print "owner " $2 ": " $6; bad = 1 } END { exit bad }' \
+    "$scratch/listing" || fail "entries not owned by root"
+  awk '$1 ~ /^-/ && $6 !~ /\/bin\/vantrel$/ && $1 != "-rw-r--r--" { print; bad = 1 }
+       $1 ~ /^-/ && $6 ~ /\/bin\/vantrel$/ && $1 != "-rwxr-xr-x" { print; bad = 1 }
+       $1 ~ /^d/ && $1 != "drwxr-xr-x" { print; bad = 1 } END { exit bad }' \
+    "$scratch/listing" || fail "unexpected modes"
+  if grep -qE ' \./etc/' "$scratch/listing"; then fail "the package ships files under /etc"; fi
+
+  # The maintainer scripts never enable or start the service.
+  mkdir -p "$scratch/control"
+  dpkg-deb -e "$deb" "$scratch/control"
+  [ ! -e "$scratch/control/conffiles" ] || fail "the package declares conffiles"
+  local starts='(systemctl|deb-systemd-invoke|deb-systemd-helper)[^#]*[[:space:]](enable|start|restart|unmask)([[:space:]]|$)'
+  if grep -nE "$starts" \
+    "$scratch/control"/post* "$scratch/control"/pre* 2>/dev/null; then
+    fail "a maintainer script enables or starts the service"
+  fi
+  if have shellcheck; then
+    shellcheck -s sh "$scratch/control"/postinst "$scratch/control"/prerm "$scratch/control"/postrm ||
+      fail "shellcheck on the maintainer scripts"
+  fi
+
+  dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb -x"; return; }
+  local changelog top
+  changelog=$(find "$root" -path '*/doc/vantrel/changelog.Debian.gz' -type f)
+  if [ -z "$changelog" ]; then
+    fail "no changelog.Debian.gz"
+  else
+    top=$(zcat "$changelog" | sed -n '1s/^vantrel (\([^)]*\)).*/\1/p')
+    [ "$top" = "$(dpkg-deb -f "$deb" Version)" ] ||
+      fail "the changelog's top entry is $top, the package is $(dpkg-deb -f "$deb" Version)"
+  fi
+}
+
+run_check() {
+  local status
+  "check_$1" "${@:2}"
+  status=$?
+  [ "$status" -eq "$kSkip" ] && return $kSkip
+  return 0
+}
+
+case "${1:-}" in
+  tree)
+    [ $# -eq 3 ] || { echo "usage: $0 tree BUILD_DIR layout|unit|manual" >&2; exit 2; }
+    DESTDIR="$root" "${CMAKE:-cmake}" --install "$2" >"$scratch/install.log" 2>&1 ||
+      { cat "$scratch/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
+    case "$3" in
+      layout | unit | manual) run_check "$3" || exit $kSkip ;;
+      *) echo "unknown check: $3" >&2; exit 2 ;;
+    esac
+    ;;
+  deb)
+    [ $# -eq 2 ] || { echo "usage: $0 deb PACKAGE.deb" >&2; exit 2; }
+    run_check deb "$2"
+    for check in layout unit manual; do run_check "$check"; done
+    ;;
+  *)
+    echo "usage: $0 tree BUILD_DIR layout|unit|manual | deb PACKAGE.deb" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "passed"
