@@ -37,7 +37,8 @@ class RecordCache {
 
 class DNSPod {
  public:
-  // A client that posts through PostFormRequest to RecordApiBase().
+  // A client that posts through PostFormRequest to RecordApiBase(). Defined apart from the
+  // rest (dnspod_default.cc), so that code using the other constructor needs no HTTP client.
   explicit DNSPod(std::string login_token);
   // A client that posts through `post` to `api_base` + "/Record.List" and "/Record.Ddns".
   DNSPod(std::string login_token, FormPoster post, std::string api_base);

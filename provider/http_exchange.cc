@@ -1,1 +1,172 @@
-// Implementation in progress.
+#include "provider/http_exchange.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <optional>
+
+#include "build_config.h"
+#include "provider/curl_handle_pool.h"
+#include "provider/curl_transfer.h"
+#include "provider/ip_address.h"
+#include "provider/proxy_selection.h"
+#include "support/about.h"
+
+namespace vantrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The first request and nine redirects.
+constexpr int kMaxRequestsPerChain = 10;
+// Handles kept open between calls: about as many as update runs that overlap.
+constexpr std::size_t kIdleHandles = 4;
+
+struct UrlParts {
+  std::string scheme;
+  std::string host;
+};
+
+Result<UrlParts> splitUrl(const std::string& url) {
+  Result<UrlParts> result;
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) {
+    result.error = Error::Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    return result;
+  }
+  CURLUcode code = curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (code != CURLUE_OK) {
+    result.error = Error::Fail(curl_url_strerror(code));
+  } else {
+    for (auto [part, out] : {std::pair{CURLUPART_SCHEME, &result.value.scheme},
+                             std::pair{CURLUPART_HOST, &result.value.host}}) {
+      char* text = nullptr;
+      if (curl_url_get(parsed, part, &text, 0) == CURLUE_OK) *out = text;
+      curl_free(text);
+    }
+  }
+  curl_url_cleanup(parsed);
+  return result;
+}
+
+std::string userAgent() {
+  return std::string(kProgramName) + "/" + build::kVersion + " (" + kContactEmail + ")";
+}
+
+bool isFollowedAsGet(int status) { return status == 301 || status == 302 || status == 303; }
+bool isFollowedAsIs(int status) { return status == 307 || status == 308; }
+
+}  // namespace
+
+struct HttpClient::Impl {
+  explicit Impl(HttpSettings http_settings) : settings(std::move(http_settings)) {}
+
+  // One chain of requests: the first and its redirects, all within one deadline.
+  Result<std::string> Exchange(const std::string& url, const std::string* form_body);
+
+  const HttpSettings settings;
+  const std::string user_agent = userAgent();
+  CurlHandlePool pool{kIdleHandles};
+};
+
+Result<std::string> HttpClient::Impl::Exchange(const std::string& url,
+                                               const std::string* form_body) {
+  const Clock::time_point deadline = Clock::now() + settings.timeout;
+  const auto fail = [](std::string text) {
+    return Result<std::string>{{}, Error::Fail(std::move(text))};
+  };
+
+  CurlHandlePool::Lease handle = pool.Borrow();
+  if (handle.get() == nullptr) return fail(curl_easy_strerror(CURLE_FAILED_INIT));
+
+  TransferRequest request;
+  request.url = url;
+  request.form_body = form_body;
+  request.ca_file = settings.ca_file;
+  request.user_agent = user_agent;
+  bool reached_https = false;
+  for (int sent = 1;; ++sent) {
+    Result<UrlParts> parts = splitUrl(request.url);
+    if (!parts.error.ok()) return {{}, parts.error};
+    // Once on HTTPS, a chain never continues in the clear (a 307/308 would resend the form).
+    if (reached_https && parts.value.scheme != "https") {
+      return fail("redirect from HTTPS to another scheme refused");
+    }
+    reached_https = reached_https || parts.value.scheme == "https";
+
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return fail(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    request.timeout = left;
+    request.proxy = SelectProxy(parts.value.scheme, parts.value.host, ProcessEnvironment());
+
+    TransferOutcome outcome = PerformTransfer(handle.get(), request);
+    const bool redirect = isFollowedAsGet(outcome.status) ||
+                          (isFollowedAsIs(outcome.status) && outcome.location.has_value());
+    if (!outcome.error.ok()) {
+      // A body that broke off is handed back only when its answer would have been the reply.
+      if (outcome.headers_complete && !redirect) return {std::move(outcome.body), outcome.error};
+      return {{}, outcome.error};
+    }
+    if (!redirect) return {std::move(outcome.body), Error()};
+    if (!outcome.location) {
+      return fail("redirect answer " + std::to_string(outcome.status) +
+                  " without a Location header");
+    }
+    if (sent == kMaxRequestsPerChain) return fail(curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS));
+    request.url = std::move(*outcome.location);
+    if (isFollowedAsGet(outcome.status)) request.form_body = nullptr;
+  }
+}
+
+HttpClient::HttpClient(HttpSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {
+  InitHttp();
+}
+
+HttpClient::~HttpClient() = default;
+
+Result<std::string> HttpClient::PostForm(const std::string& url, const Form& form) {
+  const std::string body = EncodeForm(form);
+  return impl_->Exchange(url, &body);
+}
+
+Result<std::string> HttpClient::Get(const std::string& url) {
+  return impl_->Exchange(url, nullptr);
+}
+
+void InitHttp() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+HttpClient& DefaultHttpClient() {
+  // Never destroyed: update runs may still be using it while the process exits.
+  static HttpClient* const client = [] {
+    HttpSettings settings;
+    settings.ca_file = build::kCaFile;
+    return new HttpClient(std::move(settings));
+  }();
+  return *client;
+}
+
+const std::string& PublicIpEchoUrl() {
+  static const std::string url = build::kPublicIpEchoUrl;
+  return url;
+}
+
+Result<std::string> PostFormRequest(const std::string& url, const Form& form) {
+  return DefaultHttpClient().PostForm(url, form);
+}
+
+Result<std::string> GetPublicNetworkIp() {
+  return GetPublicNetworkIp(DefaultHttpClient(), PublicIpEchoUrl());
+}
+
+Result<std::string> GetPublicNetworkIp(HttpClient& client, const std::string& url) {
+  Result<std::string> reply = client.Get(url);
+  if (!reply.error.ok()) return {{}, reply.error};
+  const std::optional<IpAddress> address = ParseIpAddress(TrimSpace(reply.value));
+  if (!address) return {{}, Error::Fail("ip not found")};
+  return {FormatIpAddress(*address), Error()};
+}
+
+}  // namespace vantrel

@@ -3,11 +3,19 @@
 //
 // Every exchange has one 10-second limit covering name resolution, connecting, TLS, every
 // redirect and the whole body. Certificates are always verified. Redirects are followed by
-// our own rules (at most ten requests in a chain; 301/302/303 become a GET without body,
-// 307/308 repeat the method and body; an HTTPS chain never continues over another scheme).
-// Proxies come from HTTP_PROXY/http_proxy, HTTPS_PROXY/https_proxy and NO_PROXY/no_proxy
-// (upper case wins); loopback hosts never use a proxy. Each request carries the User-Agent
-// "vantrel/<version> (<contact e-mail>)" and no other header beyond a form's content type.
+// our own rules: at most ten requests in a chain (a tenth redirect answer is an error);
+// 301/302/303 become a GET without body or content type, and without a Location they are an
+// error; 307/308 repeat the method and body, and without a Location they are the reply; any
+// other status is the reply; once a chain has reached HTTPS it never continues over another
+// scheme. Proxies come from HTTP_PROXY/http_proxy, HTTPS_PROXY/https_proxy and
+// NO_PROXY/no_proxy (upper case wins; rules in provider/proxy_selection.h); loopback hosts
+// never use a proxy. Each request carries the User-Agent "vantrel/<version> (<contact e-mail>)"
+// and no other header of ours beyond a form's content type. No cookies are kept.
+//
+// Error texts are libcurl's, passed on unchanged, except three of our own: "redirect answer
+// <status> without a Location header", "redirect from HTTPS to another scheme refused", and
+// libcurl's own texts for CURLE_TOO_MANY_REDIRECTS and CURLE_OPERATION_TIMEDOUT when our
+// redirect loop runs out of requests or time.
 //
 // All functions and HttpClient's members are safe to call from several threads at once.
 #pragma once
@@ -26,9 +34,11 @@ struct HttpSettings {
   std::string ca_file;  // empty: the system trust store; tests point this at their own CA
 };
 
-// The HTTP client. Reuses connections and parsed trust stores between calls.
+// The HTTP client. Reuses connections and parsed trust stores between calls (a few libcurl
+// handles are pooled; each serves one call at a time). Must outlive every call made on it.
 class HttpClient {
  public:
+  // Runs InitHttp if it has not run yet.
   explicit HttpClient(HttpSettings settings = {});
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
@@ -36,8 +46,8 @@ class HttpClient {
 
   // POSTs `form` (application/x-www-form-urlencoded, keys in ascending byte order) to `url`.
   // The status code is not examined. On an exchange failure: empty value and the platform's
-  // error. When the body fails midway (the time limit included): the bytes read so far and the
-  // error.
+  // error. When the body of the chain's final answer fails midway (the time limit included):
+  // the bytes read so far and the error.
   Result<std::string> PostForm(const std::string& url, const Form& form);
 
   // GETs `url`; same rules as PostForm.
@@ -48,15 +58,18 @@ class HttpClient {
   std::unique_ptr<Impl> impl_;
 };
 
-// The process-wide client, built on first use with the compiled-in settings.
-// REQUIRES: curl_global_init has run (InitHttp) before the first call from any thread.
+// The process-wide client, built on first use with the compiled-in settings and never
+// destroyed (runs may still be using it while the process exits).
+// REQUIRES: InitHttp has run before the first call from any thread.
 HttpClient& DefaultHttpClient();
 
-// Initialises the HTTP library. Call once in main before any thread starts.
+// Initialises the HTTP library (curl_global_init, once). Call in main before any thread
+// starts: libcurl's global initialisation is not safe against other threads using it.
 void InitHttp();
 
 // The form encoded as a query string: key=value pairs joined by "&", keys in ascending byte
-// order; letters, digits and -._~ stay, space becomes '+', every other byte %XX (upper case).
+// order, several values of one key in their order (a key without values adds nothing);
+// letters, digits and -._~ stay, space becomes '+', every other byte %XX (upper case).
 std::string EncodeForm(const Form& form);
 
 // The echo service asked for this host's public address (compiled in; HTTPS).

@@ -1,1 +1,188 @@
-// Implementation in progress.
+#include "provider/record_reply.h"
+
+#include <array>
+#include <utility>
+
+#include "provider/json_reader.h"
+#include "support/utf8.h"
+
+namespace vantrel {
+
+namespace {
+
+using Kind = JsonReader::Kind;
+
+// One field of a record: its JSON key (lower-case ASCII) and how a non-null value is read.
+// `decode` always reads the whole value, checking its type; it stores it in `out` only when
+// `store` is set, so that a key that loses to another still has its value checked.
+template <typename T>
+struct Field {
+  std::string_view key;
+  Error (*decode)(JsonReader& in, T& out, bool store, std::string_view key);
+};
+
+// True when `key` equals `name` under Unicode simple case folding. `name` is lower-case ASCII,
+// and the only characters outside ASCII that fold onto ASCII letters are U+017F (long s) and
+// U+212A (Kelvin sign), so the comparison needs no table.
+bool foldEquals(std::string_view key, std::string_view name) {
+  std::size_t i = 0;
+  for (std::size_t pos = 0; pos < key.size(); ++i) {
+    if (i == name.size()) return false;
+    const Utf8Char c = DecodeUtf8(key, pos);
+    char32_t folded = c.code;
+    if (folded >= U'A' && folded <= U'Z') {
+      folded += U'a' - U'A';
+    } else if (folded == 0x017F) {
+      folded = U's';
+    } else if (folded == 0x212A) {
+      folded = U'k';
+    }
+    if (folded != static_cast<unsigned char>(name[i])) return false;
+    pos += c.length;
+  }
+  return i == name.size();
+}
+
+// Reads an object into `out` by `fields`. A key matches the field with exactly its name, else
+// the one it equals under case folding. Between keys matching one field, an exact one wins over
+// folded ones, and the later wins among equals. Null never changes a field; unmatched keys are
+// skipped.
+template <typename T, std::size_t N>
+Error decodeObject(JsonReader& in, T& out, const std::array<Field<T>, N>& fields,
+                   std::string_view what) {
+  if (in.Peek() != Kind::kObject) return in.WrongType("object", what);
+  if (Error e = in.BeginObject(); !e.ok()) return e;
+  std::array<bool, N> exact_seen{};
+  std::string key;
+  for (;;) {
+    const Result<bool> more = in.NextMember(key);
+    if (!more.error.ok()) return more.error;
+    if (!more.value) return {};
+    std::size_t index = N;
+    bool exact = false;
+    for (std::size_t i = 0; i < N && index == N; ++i) {
+      if (fields[i].key == key) {
+        index = i;
+        exact = true;
+      }
+    }
+    for (std::size_t i = 0; i < N && index == N; ++i) {
+      if (foldEquals(key, fields[i].key)) index = i;
+    }
+    if (index == N) {
+      if (Error e = in.SkipValue(); !e.ok()) return e;
+      continue;
+    }
+    if (in.Peek() == Kind::kNull) {
+      if (Error e = in.ReadNull(); !e.ok()) return e;
+      continue;
+    }
+    const bool store = exact || !exact_seen[index];
+    exact_seen[index] = exact_seen[index] || exact;
+    if (Error e = fields[index].decode(in, out, store, fields[index].key); !e.ok()) return e;
+  }
+}
+
+template <typename T, std::string T::*kMember>
+Error textField(JsonReader& in, T& out, bool store, std::string_view key) {
+  if (in.Peek() != Kind::kString) return in.WrongType("text", key);
+  std::string text;
+  if (Error e = in.ReadString(text); !e.ok()) return e;
+  if (store) out.*kMember = std::move(text);
+  return {};
+}
+
+constexpr std::array<Field<RecordInfo>, 14> kRecordInfoFields{{
+    {"id", &textField<RecordInfo, &RecordInfo::Id>},
+    {"ttl", &textField<RecordInfo, &RecordInfo::Ttl>},
+    {"value", &textField<RecordInfo, &RecordInfo::Value>},
+    {"enabled", &textField<RecordInfo, &RecordInfo::Enabled>},
+    {"status", &textField<RecordInfo, &RecordInfo::Status>},
+    {"updated_on", &textField<RecordInfo, &RecordInfo::UpdatedOn>},
+    {"name", &textField<RecordInfo, &RecordInfo::Name>},
+    {"line", &textField<RecordInfo, &RecordInfo::Line>},
+    {"line_id", &textField<RecordInfo, &RecordInfo::LineId>},
+    {"type", &textField<RecordInfo, &RecordInfo::Type>},
+    {"monitor_status", &textField<RecordInfo, &RecordInfo::MonitorStatus>},
+    {"remark", &textField<RecordInfo, &RecordInfo::Remark>},
+    {"use_aqb", &textField<RecordInfo, &RecordInfo::UseAqb>},
+    {"mx", &textField<RecordInfo, &RecordInfo::Mx>},
+}};
+
+constexpr std::array<Field<ListStatus>, 3> kListStatusFields{{
+    {"code", &textField<ListStatus, &ListStatus::Code>},
+    {"message", &textField<ListStatus, &ListStatus::Message>},
+    {"created_at", &textField<ListStatus, &ListStatus::CreatedAt>},
+}};
+
+constexpr std::array<Field<DdnsStatus>, 1> kDdnsStatusFields{{
+    {"code", &textField<DdnsStatus, &DdnsStatus::Code>},
+}};
+
+Error listStatusField(JsonReader& in, RecordList& out, bool store, std::string_view key) {
+  ListStatus status;
+  if (Error e = decodeObject(in, status, kListStatusFields, key); !e.ok()) return e;
+  if (store) out.Status = std::move(status);
+  return {};
+}
+
+// A null element becomes an empty record: it keeps its place in the list but can match no
+// name, so it is never chosen.
+Error recordsField(JsonReader& in, RecordList& out, bool store, std::string_view key) {
+  if (in.Peek() != Kind::kArray) return in.WrongType("array", key);
+  if (Error e = in.BeginArray(); !e.ok()) return e;
+  std::vector<RecordInfo> records;
+  for (;;) {
+    const Result<bool> more = in.NextElement();
+    if (!more.error.ok()) return more.error;
+    if (!more.value) break;
+    RecordInfo& record = records.emplace_back();
+    if (in.Peek() == Kind::kNull) {
+      if (Error e = in.ReadNull(); !e.ok()) return e;
+    } else if (Error e = decodeObject(in, record, kRecordInfoFields, "records element"); !e.ok()) {
+      return e;
+    }
+  }
+  if (store) out.Records = std::move(records);
+  return {};
+}
+
+constexpr std::array<Field<RecordList>, 2> kRecordListFields{{
+    {"status", &listStatusField},
+    {"records", &recordsField},
+}};
+
+Error ddnsStatusField(JsonReader& in, DdnsReply& out, bool store, std::string_view key) {
+  DdnsStatus status;
+  if (Error e = decodeObject(in, status, kDdnsStatusFields, key); !e.ok()) return e;
+  if (store) out.Status = std::move(status);
+  return {};
+}
+
+constexpr std::array<Field<DdnsReply>, 1> kDdnsReplyFields{{
+    {"status", &ddnsStatusField},
+}};
+
+// A whole reply: an object, or null for an empty one, and nothing after it.
+template <typename T, std::size_t N>
+Error decodeReply(std::string_view body, T& out, const std::array<Field<T>, N>& fields) {
+  JsonReader in(body);
+  if (in.Peek() == Kind::kNull) {
+    if (Error e = in.ReadNull(); !e.ok()) return e;
+  } else if (Error e = decodeObject(in, out, fields, "reply"); !e.ok()) {
+    return e;
+  }
+  return in.Finish();
+}
+
+}  // namespace
+
+Error DecodeRecordList(std::string_view body, RecordList& out) {
+  return decodeReply(body, out, kRecordListFields);
+}
+
+Error DecodeDdnsReply(std::string_view body, DdnsReply& out) {
+  return decodeReply(body, out, kDdnsReplyFields);
+}
+
+}  // namespace vantrel

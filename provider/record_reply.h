@@ -2,13 +2,18 @@
 //
 // Decoding is deliberately lenient where the provider's replies vary and strict where a wrong
 // reply could be mistaken for a good one:
-//  - object keys match field names exactly, else without regard to case (simple case folding);
-//    a key given twice: the later value counts;
-//  - keys not listed are skipped whatever they hold;
-//  - null never changes a field; a top-level null leaves the whole reply empty;
+//  - object keys match field names exactly, else without regard to case (simple case folding:
+//    ASCII letters, and U+017F and U+212A for "s" and "k"). Among the keys that match one
+//    field, an exact one wins over folded ones; among equals the later counts. So
+//    {"code":"1","CODE":"2"} gives "1" and {"Code":"1","CODE":"2"} gives "2";
+//  - an object or array value replaces its field whole (nothing of an earlier one is kept);
+//  - keys not listed are skipped whatever they hold (checked as JSON, never converted);
+//  - null never changes a field, and a null key counts as absent; a top-level null leaves the
+//    whole reply empty; a null element of "records" is an empty RecordInfo;
 //  - invalid UTF-8 and lone surrogate escapes inside strings become U+FFFD;
-//  - a listed key whose value has another type, a top-level value that is not an object,
-//    malformed JSON, trailing non-white-space, or nesting deeper than 10,000 levels fail.
+//  - a listed key whose value has another type (even one that loses to another key), a
+//    top-level value that is not an object, malformed JSON, trailing non-white-space, or
+//    nesting deeper than 10,000 levels fail.
 #pragma once
 
 #include <string>
@@ -20,50 +25,51 @@
 namespace vantrel {
 
 // One DNS record of a domain, as "Record.List" reports it. Every field is text.
+// (The empty initializers let designated initializers name only the fields they set.)
 struct RecordInfo {
-  std::string Id;
-  std::string Ttl;
-  std::string Value;
-  std::string Enabled;
-  std::string Status;
-  std::string UpdatedOn;
-  std::string Name;
-  std::string Line;
-  std::string LineId;
-  std::string Type;
-  std::string MonitorStatus;
-  std::string Remark;
-  std::string UseAqb;
-  std::string Mx;
+  std::string Id{};
+  std::string Ttl{};
+  std::string Value{};
+  std::string Enabled{};
+  std::string Status{};
+  std::string UpdatedOn{};
+  std::string Name{};
+  std::string Line{};
+  std::string LineId{};
+  std::string Type{};
+  std::string MonitorStatus{};
+  std::string Remark{};
+  std::string UseAqb{};
+  std::string Mx{};
 
   friend bool operator==(const RecordInfo&, const RecordInfo&) = default;
 };
 
 struct ListStatus {
-  std::string Code;
-  std::string Message;
-  std::string CreatedAt;
+  std::string Code{};
+  std::string Message{};
+  std::string CreatedAt{};
 
   friend bool operator==(const ListStatus&, const ListStatus&) = default;
 };
 
 // The reply of "Record.List".
 struct RecordList {
-  ListStatus Status;
-  std::vector<RecordInfo> Records;
+  ListStatus Status{};
+  std::vector<RecordInfo> Records{};
 
   friend bool operator==(const RecordList&, const RecordList&) = default;
 };
 
 struct DdnsStatus {
-  std::string Code;
+  std::string Code{};
 
   friend bool operator==(const DdnsStatus&, const DdnsStatus&) = default;
 };
 
 // The reply of "Record.Ddns".
 struct DdnsReply {
-  DdnsStatus Status;
+  DdnsStatus Status{};
 
   friend bool operator==(const DdnsReply&, const DdnsReply&) = default;
 };

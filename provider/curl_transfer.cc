@@ -1,0 +1,133 @@
+#include "provider/curl_transfer.h"
+
+#include <memory>
+#include <string_view>
+
+namespace vantrel {
+namespace {
+
+struct HeaderState {
+  int status = 0;
+  bool final = false;
+  bool complete = false;
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+// Sees every header line of every answer libcurl reads, 1xx interim answers included, so the
+// start of the final answer is known even when the transfer fails later.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& state = *static_cast<HeaderState*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    const std::size_t space = line.find(' ');
+    int status = 0;
+    for (std::size_t i = space + 1; space != std::string_view::npos && i < line.size() &&
+                                    i < space + 4 && line[i] >= '0' && line[i] <= '9';
+         ++i) {
+      status = status * 10 + (line[i] - '0');
+    }
+    state.final = status >= 200;
+    state.complete = false;
+    if (state.final) state.status = status;
+  } else if (line == "\r\n" || line == "\n") {
+    if (state.final) state.complete = true;
+  }
+  return size * count;
+}
+
+struct SlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// Every option is set before each request: a pooled handle must carry nothing over from the
+// previous one except its connections and caches.
+CURLcode configure(CURL* handle, const TransferRequest& request, curl_slist* headers,
+                   char* error_buffer, std::string* body, HeaderState* header_state) {
+  CURLcode code = CURLE_OK;
+  const auto set = [&code](CURLcode result) {
+    if (code == CURLE_OK) code = result;
+  };
+  set(curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer));
+  set(curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str()));
+  set(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L));
+  set(curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L));
+  set(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L));
+  set(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L));
+  if (!request.ca_file.empty()) {
+    set(curl_easy_setopt(handle, CURLOPT_CAINFO, request.ca_file.c_str()));
+  }
+  // With a CA directory configured libcurl neither caches the parsed bundle nor reuses it, and
+  // re-reads the whole bundle for each new TLS connection. The bundle alone is the trust store.
+  set(curl_easy_setopt(handle, CURLOPT_CAPATH, static_cast<char*>(nullptr)));
+  set(curl_easy_setopt(handle, CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr)));
+  // Both always set, so libcurl never consults the proxy variables itself.
+  set(curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy.c_str()));
+  set(curl_easy_setopt(handle, CURLOPT_NOPROXY, ""));
+  // The proxy's answer to CONNECT is not the server's answer.
+  set(curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  set(curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str()));
+  set(curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count())));
+  set(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody));
+  set(curl_easy_setopt(handle, CURLOPT_WRITEDATA, body));
+  set(curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader));
+  set(curl_easy_setopt(handle, CURLOPT_HEADERDATA, header_state));
+  if (request.form_body != nullptr) {
+    set(curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.form_body->size())));
+    set(curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.form_body->data()));
+    set(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers));
+  } else {
+    set(curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L));
+  }
+  return code;
+}
+
+}  // namespace
+
+TransferOutcome PerformTransfer(CURL* handle, const TransferRequest& request) {
+  TransferOutcome outcome;
+  HeaderState header_state;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+
+  std::unique_ptr<curl_slist, SlistFree> headers;
+  if (request.form_body != nullptr) {
+    // "Expect:" with no value stops libcurl from adding "Expect: 100-continue".
+    for (const char* line : {"Content-Type: application/x-www-form-urlencoded", "Expect:"}) {
+      curl_slist* longer = curl_slist_append(headers.get(), line);
+      if (longer == nullptr) {
+        outcome.error = Error::Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        return outcome;
+      }
+      static_cast<void>(headers.release());
+      headers.reset(longer);
+    }
+  }
+
+  curl_easy_reset(handle);
+  CURLcode code =
+      configure(handle, request, headers.get(), error_buffer, &outcome.body, &header_state);
+  if (code == CURLE_OK) code = curl_easy_perform(handle);
+
+  outcome.status = header_state.status;
+  outcome.headers_complete = header_state.complete;
+  if (code != CURLE_OK) {
+    outcome.error = Error::Fail(error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code));
+  }
+  char* location = nullptr;
+  if (outcome.status >= 300 && outcome.status < 400 &&
+      curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+      location != nullptr && *location != '\0') {
+    outcome.location = location;
+  }
+  // Drop every pointer into this call's frame before the handle goes back to the pool.
+  curl_easy_reset(handle);
+  return outcome;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,89 @@
+// A pull reader of one JSON text (RFC 8259), made for decoding the record API's replies into
+// fixed records: the caller asks for the values it wants and skips the rest.
+//
+// Where it departs from a general-purpose parser, it does so on purpose:
+//  - inside strings, bytes that are not valid UTF-8 and escapes of lone surrogates become
+//    U+FFFD instead of failing (each invalid byte on its own);
+//  - skipped values are checked against the grammar but never converted, so a number of any
+//    size is fine there;
+//  - more than kMaxDepth open arrays and objects fail; skipping is iterative, so the depth
+//    never costs stack.
+// Otherwise the grammar is strict: no byte order mark, no comments, numbers as the grammar
+// gives them (no leading zeros, "+", ".5" or "1."), no raw control characters in strings,
+// and only space, tab, line feed and carriage return between tokens.
+//
+// Errors read "json: <what> at offset <n>", with n the byte offset of the offending input.
+// After an error the reader is spent and must not be called again. Not thread-safe; one
+// reader per text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/text.h"
+
+namespace vantrel {
+
+class JsonReader {
+ public:
+  static constexpr std::size_t kMaxDepth = 10'000;
+
+  // What the next value is, judged by its first byte.
+  enum class Kind { kObject, kArray, kString, kNumber, kBool, kNull, kNone };
+
+  // `text` must outlive the reader.
+  explicit JsonReader(std::string_view text) : text_(text) {}
+
+  // Skips white space and tells what the next value is; kNone when no value can start here
+  // (end of input or a stray byte). Consumes nothing but the white space.
+  Kind Peek();
+
+  // Each reads one whole value of its kind and fails on anything else.
+  Error ReadNull();
+  Error ReadString(std::string& out);
+  // Reads any value, checking its grammar, and throws it away.
+  Error SkipValue();
+
+  // Objects: BeginObject, then NextMember until it yields false; after each true the caller
+  // reads or skips the member's value. Arrays likewise with NextElement.
+  Error BeginObject();
+  Result<bool> NextMember(std::string& key);
+  Error BeginArray();
+  Result<bool> NextElement();
+
+  // Succeeds when only white space is left.
+  Error Finish();
+
+  // The error for a next value that is not the `expected` kind of value for `key`; a syntax
+  // error when no value starts here.
+  Error WrongType(std::string_view expected, std::string_view key);
+
+ private:
+  struct Open {
+    bool empty;  // no member or element read yet
+  };
+
+  void skipSpace();
+  bool at(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+  Error fail(std::string_view what) const;
+  // The error for the byte at the current offset (or the end of input) being out of place.
+  Error unexpected() const;
+  // Enters an array or object; the caller has checked the opening bracket.
+  Error open();
+  Result<bool> next(char close);
+  // The scanners start at the value's first byte and stop just after it.
+  Error scanString(std::string* out);
+  Error scanNumber();
+  Error scanLiteral(std::string_view word);
+  Error scanEscape(std::string* out);
+  Error scanScalar();
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::vector<Open> open_;  // containers opened by BeginObject and BeginArray
+  std::size_t depth_ = 0;   // every open container, those being skipped included
+};
+
+}  // namespace vantrel
