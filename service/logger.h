@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -14,11 +15,12 @@ namespace vantrel {
 
 class Logger {
  public:
-  // Receives one whole line per call.
+  // Receives one whole line per call, under the logger's lock.
   using Sink = std::function<void(std::string_view line)>;
   using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-  // Writes to standard error with the system clock.
+  // Writes to standard error (fd 2: one write(2) per line, continued after a partial write)
+  // with the system clock.
   Logger();
   Logger(Sink sink, Clock clock);
 
@@ -34,10 +36,12 @@ class Logger {
   Clock clock_;
 };
 
-// The process-wide logger on standard error.
+// The process-wide logger on standard error. Never destroyed, so detached runs may log at any
+// time.
 Logger& DefaultLogger();
 
-// `format` with each "%s" replaced, in order, by the next argument.
+// `format` with each "%s" replaced, in order, by the next argument; the arguments are inserted
+// as they are. A "%s" left without an argument stays as written; extra arguments are ignored.
 std::string FormatMessage(std::string_view format, std::initializer_list<std::string_view> args);
 
 }  // namespace vantrel

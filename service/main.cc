@@ -1,1 +1,29 @@
-int main() { return 0; }
+// vantrel: keeps DNSPod A records pointed at this host's public IPv4 address.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "provider/dnspod.h"
+#include "provider/http_exchange.h"
+#include "service/fd_output.h"
+#include "service/ticker.h"
+#include "service/update_run.h"
+
+int main(int argc, char** argv) {
+  using namespace vantrel;
+  InitHttp();
+  Welcome();
+  const CommandLine command_line =
+      ParseCommandLine(std::vector<std::string>(argv, argv + argc), RelativeFile("vantrel.ini"));
+  if (command_line.exit_status) {
+    (void)WriteAll(STDERR_FILENO, command_line.error_output);
+    return *command_line.exit_status;
+  }
+  const Config config = GetIniConfig(command_line.config_path);
+  if (config.Empty()) return 0;
+  // Both live until the process ends: the schedule below never returns.
+  DNSPod dnspod(config.LoginToken);
+  RunSchedule([&] { StartUpdateRun(dnspod, config); }, kRunPeriod);
+}

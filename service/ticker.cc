@@ -1,1 +1,34 @@
-// Implementation in progress.
+#include "service/ticker.h"
+
+#include <thread>
+
+namespace vantrel {
+
+using Clock = std::chrono::steady_clock;
+
+Ticker::Ticker(Clock::duration period) : period_(period), origin_(Clock::now()) {}
+
+Clock::time_point Ticker::WaitNextTick() {
+  for (;;) {
+    // Every tick due by now except the latest is dropped; the latest is delivered.
+    const long long due = (Clock::now() - origin_) / period_;
+    if (due > delivered_) {
+      delivered_ = due;
+      return origin_ + delivered_ * period_;
+    }
+    // sleep_until may wake early (spuriously or by clock granularity): check again.
+    std::this_thread::sleep_until(origin_ + (delivered_ + 1) * period_);
+  }
+}
+
+void RunSchedule(const std::function<void()>& start_run, Clock::duration period, long long ticks) {
+  start_run();
+  // Created after the first start, so the first tick falls one period after it.
+  Ticker ticker(period);
+  for (long long n = 0; ticks < 0 || n < ticks; ++n) {
+    ticker.WaitNextTick();
+    start_run();
+  }
+}
+
+}  // namespace vantrel

@@ -1,1 +1,42 @@
-// Implementation in progress.
+#include "service/update_run.h"
+
+#include <utility>
+
+namespace vantrel {
+
+std::string LastPublicIp::Get() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ip_;
+}
+
+void LastPublicIp::Set(std::string ip) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ip_ = std::move(ip);
+}
+
+void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config) {
+  auto [ip, lookup_error] = context.lookup_public_ip();
+  // Without an address there is nothing to decide; the next tick asks again.
+  if (!lookup_error.ok()) return;
+
+  // One read under the lock; the network calls below run without it.
+  if (ip == context.last_public_ip->Get()) {
+    context.logger->Log(FormatMessage(kUnchangedMessage, {ip}));
+    return;
+  }
+
+  bool all_succeeded = true;
+  for (const DomainConfig& record : config.DomainList) {
+    const Error error = dnspod.SetDdnsRecord(record.Domain, record.Prefix, ip);
+    // The error's own text is never shown: one fixed line per record.
+    const char* message = error.ok() ? kRefreshedMessage : kFailedMessage;
+    context.logger->Log(FormatMessage(message, {ip, record.Prefix, record.Domain}));
+    if (!error.ok()) all_succeeded = false;
+  }
+
+  // Remember the address only when every record holds it. Otherwise forget any earlier one, so
+  // the next run goes to the records again, even if the address returns to what was remembered.
+  context.last_public_ip->Set(all_succeeded ? std::move(ip) : std::string());
+}
+
+}  // namespace vantrel

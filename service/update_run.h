@@ -14,10 +14,10 @@
 
 namespace vantrel {
 
-// The banner lines printed at start, each ending in a newline.
+// The five banner lines printed at start, each ending in a newline.
 std::string BannerText();
 
-// Writes the banner to standard output and flushes it.
+// Writes the banner straight to standard output (no buffering).
 void Welcome();
 
 // The address with which every record of the last run that reached the records succeeded;
@@ -45,10 +45,21 @@ inline constexpr char kUnchangedMessage[] = "公网IP：%s，没有变化\n";
 inline constexpr char kRefreshedMessage[] = "公网IP：%s，域名记录：%s.%s，刷新成功\n";
 inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s，刷新失败\n";
 
-// One run with the process-wide address memory, logger and echo lookup.
+// One run against `context`, `dnspod` and the records of `config`:
+//  1. asks context.lookup_public_ip for the address; on failure the run ends without a word;
+//  2. when the address equals the remembered one, logs kUnchangedMessage and ends;
+//  3. otherwise has `dnspod` set every record of config.DomainList in order (duplicates too),
+//     logging kRefreshedMessage or kFailedMessage for each, never an error's text;
+//  4. remembers the address when every record succeeded and clears the memory otherwise, in one
+//     write, so a record that failed is tried again by the next run.
+// Any number of runs may overlap. REQUIRES: every member of `context` is set.
+void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config);
+
+// One run with the process-wide address memory, logger (standard error) and echo lookup.
 void UpdateDnspodDdnsRecord(DNSPod& dnspod, const Config& config);
 
-// One run against `context`.
-void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config);
+// Starts UpdateDnspodDdnsRecord(dnspod, config) as a detached task and returns at once. When no
+// task can be started the run is skipped. REQUIRES: both objects outlive every run.
+void StartUpdateRun(DNSPod& dnspod, const Config& config);
 
 }  // namespace vantrel

@@ -1,0 +1,155 @@
+// A stand-in for the DNSPod record API behind a FormPoster: it keeps records per domain,
+// answers "Record.List" and "Record.Ddns" with JSON the way the provider does, applies
+// successful updates, and records every request. Safe to use from several threads.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "provider/dnspod.h"
+#include "support/text.h"
+
+namespace vantrel::testing {
+
+class FakeRecordApi {
+ public:
+  static constexpr char kBase[] = "https://api.test";
+  // Error texts that must never reach the log.
+  static constexpr char kExchangeError[] = "exchange failed: secret detail";
+
+  struct Record {
+    std::string id;
+    std::string name;
+    std::string type;
+    std::string value;
+    std::string line = "默认";
+  };
+
+  struct Request {
+    std::string endpoint;  // "Record.List" or "Record.Ddns"
+    Form form;
+  };
+
+  void AddRecord(const std::string& domain, Record record) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    domains_[domain].push_back(std::move(record));
+  }
+
+  // While set, "Record.List" for `domain` fails in the exchange.
+  void FailLists(const std::string& domain, bool fail) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    toggle(failing_lists_, domain, fail);
+  }
+
+  // While set, "Record.Ddns" for `sub_domain` in `domain` answers with a status code other
+  // than "1" and changes nothing.
+  void RejectUpdates(const std::string& domain, const std::string& sub_domain, bool reject) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    toggle(rejected_updates_, domain + "/" + sub_domain, reject);
+  }
+
+  // Makes each "Record.List" request wait until `count` of them have arrived (at most ten
+  // seconds), so that that many runs are surely in flight together.
+  void HoldListsUntil(int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hold_until_ = count;
+  }
+
+  std::vector<Request> Requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+
+  std::vector<Request> TakeRequests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(requests_, {});
+  }
+
+  // The value of the first record named `name` in `domain`.
+  std::string Value(const std::string& domain, const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Record& record : domains_.at(domain)) {
+      if (record.name == name) return record.value;
+    }
+    return "";
+  }
+
+  FormPoster Poster() {
+    return [this](const std::string& url, const Form& form) { return post(url, form); };
+  }
+
+ private:
+  static void toggle(std::set<std::string>& set, const std::string& key, bool on) {
+    if (on) {
+      set.insert(key);
+    } else {
+      set.erase(key);
+    }
+  }
+
+  static std::string field(const Form& form, const std::string& key) {
+    const auto it = form.find(key);
+    return it == form.end() || it->second.empty() ? "" : it->second.front();
+  }
+
+  Result<std::string> post(const std::string& url, const Form& form) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::string base = std::string(kBase) + "/";
+    if (url.rfind(base, 0) != 0) return {"", Error::Fail("unexpected url " + url)};
+    const std::string endpoint = url.substr(base.size());
+    requests_.push_back({endpoint, form});
+    const std::string domain = field(form, "domain");
+    if (endpoint == "Record.List") {
+      if (hold_until_ > 0) {
+        ++held_;
+        arrived_.notify_all();
+        arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return held_ >= hold_until_; });
+      }
+      if (failing_lists_.count(domain)) return {"", Error::Fail(kExchangeError)};
+      return {listReply(domain), Error()};
+    }
+    if (endpoint == "Record.Ddns") {
+      if (rejected_updates_.count(domain + "/" + field(form, "sub_domain"))) {
+        return {R"({"status":{"code":"8","message":"secret detail"}})", Error()};
+      }
+      for (Record& record : domains_[domain]) {
+        if (record.id == field(form, "record_id")) record.value = field(form, "value");
+      }
+      return {R"({"status":{"code":"1","message":"Action completed successful"}})", Error()};
+    }
+    return {"", Error::Fail("unknown endpoint " + endpoint)};
+  }
+
+  std::string listReply(const std::string& domain) const {
+    std::string records;
+    const auto it = domains_.find(domain);
+    if (it != domains_.end()) {
+      for (const Record& r : it->second) {
+        if (!records.empty()) records += ",";
+        records += R"({"id":")" + r.id + R"(","ttl":"600","value":")" + r.value +
+                   R"(","enabled":"1","name":")" + r.name + R"(","line":")" + r.line +
+                   R"(","line_id":"0","type":")" + r.type + R"("})";
+      }
+    }
+    return R"({"status":{"code":"1","message":"Action completed successful",)"
+           R"("created_at":"2024-05-06 07:08:09"},"records":[)" +
+           records + "]}";
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::map<std::string, std::vector<Record>> domains_;
+  std::set<std::string> failing_lists_;
+  std::set<std::string> rejected_updates_;
+  std::vector<Request> requests_;
+  int hold_until_ = 0;
+  int held_ = 0;
+};
+
+}  // namespace vantrel::testing

@@ -1,0 +1,132 @@
+// The built program as a child process: what it prints, how it exits, and that a configured
+// program keeps running quietly when it cannot reach anything.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/about.h"
+#include "tests/service/child_process.h"
+#include "tests/testing/closed_port.h"
+#include "tests/testing/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::ClosedLoopbackPort;
+using testing::EnvironmentWithProxy;
+using testing::TempDir;
+
+const std::string kProgram = VANTREL_PROGRAM_PATH;
+
+// 腾讯扣扣： and 电子邮箱： spelled out in UTF-8, each ending in the full-width colon U+FF1A.
+std::string Banner() {
+  const std::string rule(40, '-');
+  return std::string("welcome to our website ") + kWebsite + "\n" + rule + "\n" +
+         "\xE8\x85\xBE\xE8\xAE\xAF\xE6\x89\xA3\xE6\x89\xA3\xEF\xBC\x9A" + kContactNumber + "\n" +
+         "\xE7\x94\xB5\xE5\xAD\x90\xE9\x82\xAE\xE7\xAE\xB1\xEF\xBC\x9A" + kContactEmail + "\n" +
+         rule + "\n";
+}
+
+// The usage text for the program started as kProgram: its default configuration lies beside
+// the executable file.
+std::string Usage() {
+  const std::string default_path =
+      (std::filesystem::canonical(kProgram).parent_path() / "vantrel.ini").string();
+  return "Usage of " + kProgram + ":\n  -c string\n    \t (default \"" + default_path + "\")\n";
+}
+
+std::vector<std::string> Arguments(std::vector<std::string> args) {
+  args.insert(args.begin(), kProgram);
+  return args;
+}
+
+// Every test points the child's proxies at a port where nothing listens, so that nothing it
+// sends can leave the machine.
+class ProgramTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Environment() const { return EnvironmentWithProxy(closed_.Url("")); }
+
+ private:
+  ClosedLoopbackPort closed_;
+};
+
+TEST_F(ProgramTest, CommandLineErrorsAndHelpExitTwoAfterTheBanner) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-h"}, Usage()},
+      {{"--help"}, Usage()},
+      {{"-x"}, "flag provided but not defined: -x\n" + Usage()},
+      {{"-c"}, "flag needs an argument: -c\n" + Usage()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    ChildProcess child(Arguments(c.args), Environment());
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitForExit(30s));
+    EXPECT_EQ(child.out(), Banner());
+    EXPECT_EQ(child.err(), c.err);
+    ASSERT_TRUE(WIFEXITED(child.status()));
+    EXPECT_EQ(WEXITSTATUS(child.status()), 2);
+  }
+}
+
+TEST_F(ProgramTest, NothingConfiguredExitsZeroSilently) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"missing file", (dir.path() / "missing.ini").string()},
+      {"a directory", dir.path().string()},
+      {"empty file", dir.WriteFile("empty.ini", "")},
+      {"login only", dir.WriteFile("login.ini", "[common]\nid=13490\ntoken=abc\n")},
+      {"records only",
+       dir.WriteFile("records.ini", "[domain<home>]\ndomain=example.com\nprefix=www\n")},
+      {"empty token", dir.WriteFile("token.ini",
+                                    "[common]\nid=13490\ntoken=\n"
+                                    "[domain<home>]\ndomain=example.com\nprefix=www\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildProcess child(Arguments({"-c", c.path}), Environment());
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitForExit(30s));
+    EXPECT_EQ(child.out(), Banner());
+    EXPECT_EQ(child.err(), "");
+    ASSERT_TRUE(WIFEXITED(child.status()));
+    EXPECT_EQ(WEXITSTATUS(child.status()), 0);
+  }
+}
+
+TEST_F(ProgramTest, ConfiguredProgramKeepsRunningQuietlyUntilTerminated) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("vantrel.ini",
+                                         "[common]\nid=13490\ntoken=6b5976c68aba5b14\n"
+                                         "[domain<home>]\ndomain=example.com\nprefix=www\n");
+  ChildProcess child(Arguments({"-c", path}), Environment());
+  ASSERT_TRUE(child.started());
+  // Long enough for the first run to find the address service unreachable.
+  child.ReadFor(1500ms);
+  EXPECT_TRUE(child.Running());
+  child.Signal(SIGTERM);
+  ASSERT_TRUE(child.WaitForExit(30s));
+  ASSERT_TRUE(WIFSIGNALED(child.status()));
+  EXPECT_EQ(WTERMSIG(child.status()), SIGTERM);
+  EXPECT_EQ(child.out(), Banner());
+  EXPECT_EQ(child.err(), "");
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,293 @@
+#include "service/update_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/service/fake_record_api.h"
+
+namespace vantrel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using testing::FakeRecordApi;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using Record = FakeRecordApi::Record;
+
+// The expected lines, spelled out byte by byte: U+FF1A full-width colon, U+FF0C full-width
+// comma, an ASCII full stop between prefix and domain.
+const std::string kColon = "\xEF\xBC\x9A";
+const std::string kComma = "\xEF\xBC\x8C";
+const std::string kPublicIp = "\xE5\x85\xAC\xE7\xBD\x91IP";                           // 公网IP
+const std::string kRecordLabel = "\xE5\x9F\x9F\xE5\x90\x8D\xE8\xAE\xB0\xE5\xBD\x95";  // 域名记录
+
+std::string Unchanged(const std::string& ip) {
+  return kPublicIp + kColon + ip + kComma + "\xE6\xB2\xA1\xE6\x9C\x89\xE5\x8F\x98\xE5\x8C\x96\n";
+}
+std::string RecordLine(const std::string& ip, const std::string& prefix, const std::string& domain,
+                       const std::string& outcome) {
+  return kPublicIp + kColon + ip + kComma + kRecordLabel + kColon + prefix + "." + domain + kComma +
+         outcome + "\n";
+}
+std::string Refreshed(const std::string& ip, const std::string& prefix, const std::string& domain) {
+  return RecordLine(ip, prefix, domain, "\xE5\x88\xB7\xE6\x96\xB0\xE6\x88\x90\xE5\x8A\x9F");
+}
+std::string Failed(const std::string& ip, const std::string& prefix, const std::string& domain) {
+  return RecordLine(ip, prefix, domain, "\xE5\x88\xB7\xE6\x96\xB0\xE5\xA4\xB1\xE8\xB4\xA5");
+}
+
+std::vector<std::string> Endpoints(const std::vector<FakeRecordApi::Request>& requests) {
+  std::vector<std::string> endpoints;
+  for (const auto& request : requests) {
+    endpoints.push_back(request.endpoint + " " + request.form.at("domain").front());
+  }
+  return endpoints;
+}
+
+TEST(LogMessageTest, ExactBytes) {
+  EXPECT_EQ(std::strlen(kUnchangedMessage), 29u);
+  EXPECT_EQ(std::strlen(kRefreshedMessage), 52u);
+  EXPECT_EQ(std::strlen(kFailedMessage), 52u);
+  EXPECT_EQ(FormatMessage(kUnchangedMessage, {"203.0.113.7"}), Unchanged("203.0.113.7"));
+  EXPECT_EQ(FormatMessage(kRefreshedMessage, {"2001:db8::1", "@", "example.com"}),
+            Refreshed("2001:db8::1", "@", "example.com"));
+  EXPECT_EQ(FormatMessage(kFailedMessage, {"203.0.113.7", "www", "example.net"}),
+            Failed("203.0.113.7", "www", "example.net"));
+}
+
+class UpdateRunTest : public ::testing::Test {
+ protected:
+  static constexpr std::time_t kNow = 1700000000;
+
+  UpdateRunTest() {
+    std::tm local{};
+    localtime_r(&kNow, &local);
+    expected_prefix_ = Logger::Prefix(local);
+  }
+
+  // One run; returns its log lines without their date-and-time prefix, which is checked here.
+  std::vector<std::string> Run() {
+    {
+      std::lock_guard<std::mutex> lock(lines_mutex_);
+      lines_.clear();
+    }
+    RunUpdate(context_, dnspod_, config_);
+    std::lock_guard<std::mutex> lock(lines_mutex_);
+    return lines_;
+  }
+
+  // Records "www" in example.com and example.net holding `value`.
+  void TwoRecords(const std::string& value) {
+    api_.AddRecord("example.com", Record{.id = "11", .name = "www", .type = "A", .value = value});
+    api_.AddRecord("example.net", Record{.id = "21", .name = "www", .type = "A", .value = value});
+    config_.DomainList = {{"example.com", "www"}, {"example.net", "www"}};
+  }
+
+  FakeRecordApi api_;
+  DNSPod dnspod_{"13490,6b5976c68aba5b14a0558b77c17c3932", api_.Poster(), FakeRecordApi::kBase};
+  Config config_{.LoginToken = "13490,6b5976c68aba5b14a0558b77c17c3932", .DomainList = {}};
+  LastPublicIp memory_;
+  std::string public_ip_ = "203.0.113.7";
+  bool echo_fails_ = false;
+  std::mutex lines_mutex_;
+  std::vector<std::string> lines_;
+  std::string expected_prefix_;
+  Logger logger_{[this](std::string_view line) {
+                   EXPECT_EQ(line.substr(0, 20), expected_prefix_);
+                   std::lock_guard<std::mutex> lock(lines_mutex_);
+                   lines_.emplace_back(line.substr(20));
+                 },
+                 [] { return std::chrono::system_clock::from_time_t(kNow); }};
+  UpdateRunContext context_{
+      .lookup_public_ip = [this]() -> Result<std::string> {
+        if (echo_fails_) return {"", Error::Fail("echo unreachable")};
+        return {public_ip_, Error()};
+      },
+      .last_public_ip = &memory_,
+      .logger = &logger_,
+  };
+};
+
+TEST_F(UpdateRunTest, EchoFailureLogsNothingAndKeepsTheMemory) {
+  TwoRecords("198.51.100.1");
+  echo_fails_ = true;
+  for (const std::string remembered : {"", "198.51.100.1", "203.0.113.7"}) {
+    SCOPED_TRACE(remembered);
+    memory_.Set(remembered);
+    EXPECT_THAT(Run(), IsEmpty());
+    EXPECT_EQ(memory_.Get(), remembered);
+  }
+  EXPECT_THAT(api_.Requests(), IsEmpty());
+}
+
+TEST_F(UpdateRunTest, FirstRunUpdatesRecordsThenUnchangedRunsTouchNothing) {
+  api_.AddRecord("example.com", Record{.id = "7", .name = "www", .type = "A", .value = "1.1.1.1"});
+  config_.DomainList = {{"example.com", "www"}};
+
+  EXPECT_THAT(Run(), ElementsAre(Refreshed("203.0.113.7", "www", "example.com")));
+  const auto requests = api_.TakeRequests();
+  ASSERT_THAT(Endpoints(requests),
+              ElementsAre("Record.List example.com", "Record.Ddns example.com"));
+  EXPECT_EQ(requests[1].form, (Form{{"domain", {"example.com"}},
+                                    {"format", {"json"}},
+                                    {"login_token", {config_.LoginToken}},
+                                    {"record_id", {"7"}},
+                                    {"record_line", {"默认"}},
+                                    {"sub_domain", {"www"}},
+                                    {"value", {"203.0.113.7"}}}));
+  EXPECT_EQ(api_.Value("example.com", "www"), "203.0.113.7");
+  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_THAT(Run(), ElementsAre(Unchanged("203.0.113.7")));
+  }
+  EXPECT_THAT(api_.Requests(), IsEmpty());
+}
+
+TEST_F(UpdateRunTest, RecordAlreadyHoldingTheAddressSucceedsWithoutAnUpdate) {
+  TwoRecords("203.0.113.7");
+  EXPECT_THAT(Run(), ElementsAre(Refreshed("203.0.113.7", "www", "example.com"),
+                                 Refreshed("203.0.113.7", "www", "example.net")));
+  EXPECT_THAT(Endpoints(api_.Requests()),
+              ElementsAre("Record.List example.com", "Record.List example.net"));
+  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+}
+
+TEST_F(UpdateRunTest, PartialFailureIsRetriedUntilEveryRecordSucceeds) {
+  TwoRecords("198.51.100.1");
+  api_.RejectUpdates("example.net", "www", true);
+
+  const std::vector<std::string> partly = {Refreshed("203.0.113.7", "www", "example.com"),
+                                           Failed("203.0.113.7", "www", "example.net")};
+  EXPECT_THAT(Run(), ElementsAreArray(partly));
+  EXPECT_EQ(memory_.Get(), "");
+  api_.TakeRequests();
+
+  // The next run goes to both records again; the first already holds the address.
+  EXPECT_THAT(Run(), ElementsAreArray(partly));
+  EXPECT_THAT(
+      Endpoints(api_.TakeRequests()),
+      ElementsAre("Record.List example.com", "Record.List example.net", "Record.Ddns example.net"));
+  EXPECT_EQ(memory_.Get(), "");
+
+  api_.RejectUpdates("example.net", "www", false);
+  EXPECT_THAT(Run(), ElementsAre(Refreshed("203.0.113.7", "www", "example.com"),
+                                 Refreshed("203.0.113.7", "www", "example.net")));
+  EXPECT_EQ(api_.Value("example.net", "www"), "203.0.113.7");
+  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+  api_.TakeRequests();
+
+  EXPECT_THAT(Run(), ElementsAre(Unchanged("203.0.113.7")));
+  EXPECT_THAT(api_.Requests(), IsEmpty());
+}
+
+TEST_F(UpdateRunTest, EveryRecordFailingForgetsTheAddressAndTheNextRunRetriesAll) {
+  // Three ways to fail: the exchange, the provider's refusal, a record that is not there.
+  TwoRecords("198.51.100.1");
+  config_.DomainList.push_back({"example.net", "mail"});
+  api_.FailLists("example.com", true);
+  api_.RejectUpdates("example.net", "www", true);
+  memory_.Set("198.51.100.1");
+
+  const std::vector<std::string> failed = {Failed("203.0.113.7", "www", "example.com"),
+                                           Failed("203.0.113.7", "www", "example.net"),
+                                           Failed("203.0.113.7", "mail", "example.net")};
+  EXPECT_THAT(Run(), ElementsAreArray(failed));
+  EXPECT_EQ(memory_.Get(), "");
+  EXPECT_THAT(Run(), ElementsAreArray(failed));
+  EXPECT_THAT(api_.Requests(), SizeIs(2 * 4));
+  // Neither the errors' texts nor the login reach the log (the lines are exact above).
+}
+
+TEST_F(UpdateRunTest, AddressReturningAfterPartialFailureGoesToTheRecordsAgain) {
+  TwoRecords("198.51.100.1");
+  public_ip_ = "203.0.113.7";  // A
+  EXPECT_THAT(Run(), SizeIs(2));
+  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+
+  public_ip_ = "203.0.113.99";  // B: only the first record follows
+  api_.RejectUpdates("example.net", "www", true);
+  EXPECT_THAT(Run(), ElementsAre(Refreshed("203.0.113.99", "www", "example.com"),
+                                 Failed("203.0.113.99", "www", "example.net")));
+
+  EXPECT_EQ(memory_.Get(), "");
+
+  // Back to A: not "unchanged", since example.com still holds B.
+  public_ip_ = "203.0.113.7";
+  api_.TakeRequests();
+  EXPECT_THAT(Run(), ElementsAre(Refreshed("203.0.113.7", "www", "example.com"),
+                                 Refreshed("203.0.113.7", "www", "example.net")));
+  EXPECT_THAT(
+      Endpoints(api_.Requests()),
+      ElementsAre("Record.List example.com", "Record.Ddns example.com", "Record.List example.net"));
+  EXPECT_EQ(api_.Value("example.com", "www"), "203.0.113.7");
+  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+}
+
+TEST_F(UpdateRunTest, AddressChangeBetweenRunsUpdatesEveryRecord) {
+  TwoRecords("198.51.100.1");
+  EXPECT_THAT(Run(), SizeIs(2));
+  public_ip_ = "203.0.113.99";
+  api_.TakeRequests();
+  EXPECT_THAT(Run(), ElementsAre(Refreshed("203.0.113.99", "www", "example.com"),
+                                 Refreshed("203.0.113.99", "www", "example.net")));
+  EXPECT_THAT(Endpoints(api_.Requests()),
+              ElementsAre("Record.List example.com", "Record.Ddns example.com",
+                          "Record.List example.net", "Record.Ddns example.net"));
+  EXPECT_EQ(api_.Value("example.net", "www"), "203.0.113.99");
+  EXPECT_EQ(memory_.Get(), "203.0.113.99");
+}
+
+TEST_F(UpdateRunTest, DuplicateRecordIsProcessedAndLoggedTwiceInOrder) {
+  TwoRecords("198.51.100.1");
+  config_.DomainList = {{"example.net", "www"}, {"example.com", "www"}, {"example.net", "www"}};
+  EXPECT_THAT(Run(), ElementsAre(Refreshed("203.0.113.7", "www", "example.net"),
+                                 Refreshed("203.0.113.7", "www", "example.com"),
+                                 Refreshed("203.0.113.7", "www", "example.net")));
+  // The second copy finds the value already set.
+  EXPECT_THAT(
+      Endpoints(api_.Requests()),
+      ElementsAre("Record.List example.net", "Record.Ddns example.net", "Record.List example.com",
+                  "Record.Ddns example.com", "Record.List example.net"));
+}
+
+using ConcurrentUpdateRunTest = UpdateRunTest;
+
+TEST_F(ConcurrentUpdateRunTest, OverlappingRunsEachProcessEveryRecord) {
+  constexpr int kRuns = 8;
+  TwoRecords("198.51.100.1");
+  // No run gets past its first list request before all have read the memory.
+  api_.HoldListsUntil(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.emplace_back([this] { RunUpdate(context_, dnspod_, config_); });
+  }
+  for (std::thread& run : runs) run.join();
+
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> lock(lines_mutex_);
+    lines = lines_;
+  }
+  EXPECT_THAT(lines, SizeIs(2 * kRuns));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), Refreshed("203.0.113.7", "www", "example.com")),
+            kRuns);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), Refreshed("203.0.113.7", "www", "example.net")),
+            kRuns);
+  EXPECT_EQ(api_.Value("example.com", "www"), "203.0.113.7");
+  EXPECT_EQ(api_.Value("example.net", "www"), "203.0.113.7");
+  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+  EXPECT_THAT(Run(), ElementsAre(Unchanged("203.0.113.7")));
+}
+
+}  // namespace
+}  // namespace vantrel
