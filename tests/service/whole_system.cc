@@ -1,0 +1,210 @@
+#include "tests/service/whole_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "service/task.h"
+#include "service/ticker.h"
+#include "tests/testing/test_certificates.h"
+
+namespace vantrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// U+FF1A full-width colon, U+FF0C full-width comma; 公网IP, 域名记录, 没有变化, 刷新成功, 刷新失败.
+const std::string kColon = "\xEF\xBC\x9A";
+const std::string kComma = "\xEF\xBC\x8C";
+const std::string kPublicIp = "\xE5\x85\xAC\xE7\xBD\x91IP";
+const std::string kRecordLabel = "\xE5\x9F\x9F\xE5\x90\x8D\xE8\xAE\xB0\xE5\xBD\x95";
+const std::string kUnchanged = "\xE6\xB2\xA1\xE6\x9C\x89\xE5\x8F\x98\xE5\x8C\x96";
+const std::string kRefreshed = "\xE5\x88\xB7\xE6\x96\xB0\xE6\x88\x90\xE5\x8A\x9F";
+const std::string kFailed = "\xE5\x88\xB7\xE6\x96\xB0\xE5\xA4\xB1\xE8\xB4\xA5";
+
+std::string recordLine(const std::string& ip, const std::string& prefix, const std::string& domain,
+                       const std::string& outcome) {
+  return kLinePrefix + kPublicIp + kColon + ip + kComma + kRecordLabel + kColon + prefix + "." +
+         domain + kComma + outcome + "\n";
+}
+
+// 2024-02-03 04:05:06 in the local time zone, whatever it is, so that the prefix is known.
+std::chrono::system_clock::time_point fixedTime() {
+  std::tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 1;
+  local.tm_mday = 3;
+  local.tm_hour = 4;
+  local.tm_min = 5;
+  local.tm_sec = 6;
+  local.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
+}  // namespace
+
+std::string UnchangedLine(const std::string& ip) {
+  return kLinePrefix + kPublicIp + kColon + ip + kComma + kUnchanged + "\n";
+}
+
+std::string RefreshedLine(const std::string& ip, const std::string& prefix,
+                          const std::string& domain) {
+  return recordLine(ip, prefix, domain, kRefreshed);
+}
+
+std::string FailedLine(const std::string& ip, const std::string& prefix,
+                       const std::string& domain) {
+  return recordLine(ip, prefix, domain, kFailed);
+}
+
+WholeSystem::WholeSystem()
+    : dnspod_(
+          kLogin,
+          [this](const std::string& url, const Form& form) { return client_->PostForm(url, form); },
+          api_.Base()),
+      logger_([this](std::string_view line) { capture(line); },
+              [time = fixedTime()] { return time; }),
+      context_{
+          .lookup_public_ip = [this] { return GetPublicNetworkIp(*client_, echoUrl()); },
+          .last_public_ip = &memory_,
+          .logger = &logger_,
+      } {
+  UseTimeout(5s);
+  echo_.SetHandler([this](const RecordedRequest&) {
+    std::lock_guard lock(mutex_);
+    return echo_reply_;
+  });
+}
+
+WholeSystem::~WholeSystem() {
+  if (!waitForRuns(RunsStarted(), 60s)) {
+    // A run still holds references into this object: stopping here beats freeing them.
+    std::fprintf(stderr, "whole-system test: a run did not finish within 60 s\n");
+    std::abort();
+  }
+}
+
+void WholeSystem::SetAddress(const std::string& ip) {
+  SetEchoReply(ScriptedReply::Text(200, ip + "\n"));
+}
+
+void WholeSystem::SetEchoReply(ScriptedReply reply) {
+  std::lock_guard lock(mutex_);
+  echo_reply_ = std::move(reply);
+  echo_unreachable_ = false;
+}
+
+void WholeSystem::SetEchoUnreachable() {
+  std::lock_guard lock(mutex_);
+  echo_unreachable_ = true;
+}
+
+void WholeSystem::UseTimeout(std::chrono::milliseconds timeout) {
+  client_.emplace(HttpSettings{.timeout = timeout, .ca_file = TestCaFile()});
+}
+
+std::string WholeSystem::echoUrl() const {
+  std::lock_guard lock(mutex_);
+  return echo_unreachable_ ? closed_.Url("/ip", "https") : echo_.Url("/ip");
+}
+
+void WholeSystem::capture(std::string_view line) {
+  if (writers_.fetch_add(1) != 0) overlapped_.store(true);
+  std::chrono::milliseconds pause;
+  {
+    std::lock_guard lock(log_mutex_);
+    pause = write_time_;
+  }
+  std::this_thread::sleep_for(pause);
+  {
+    std::lock_guard lock(log_mutex_);
+    writes_.emplace_back(line);
+  }
+  writers_.fetch_sub(1);
+}
+
+std::string WholeSystem::Log() const {
+  std::string log;
+  for (const std::string& write : Writes()) log += write;
+  return log;
+}
+
+std::vector<std::string> WholeSystem::Writes() const {
+  std::lock_guard lock(log_mutex_);
+  return writes_;
+}
+
+void WholeSystem::SetLogWriteTime(std::chrono::milliseconds time) {
+  std::lock_guard lock(log_mutex_);
+  write_time_ = time;
+}
+
+std::size_t WholeSystem::RunsStarted() const {
+  std::lock_guard lock(mutex_);
+  return started_;
+}
+
+bool WholeSystem::waitForRuns(std::size_t finished, std::chrono::seconds timeout) {
+  std::unique_lock lock(mutex_);
+  return run_finished_.wait_for(lock, timeout, [&] { return finished_ >= finished; });
+}
+
+void WholeSystem::startRun(std::function<void()> after) {
+  {
+    std::lock_guard lock(mutex_);
+    ++started_;
+  }
+  const bool started = StartDetached([this, after = std::move(after)] {
+    RunUpdate(context_, dnspod_, config_);
+    if (after) after();
+    // Notified under the lock: once the destructor sees the count, nothing here touches *this.
+    std::lock_guard lock(mutex_);
+    ++finished_;
+    run_finished_.notify_all();
+  });
+  if (!started) {
+    std::lock_guard lock(mutex_);
+    --started_;
+    ADD_FAILURE() << "no task could be started";
+  }
+}
+
+std::vector<WholeSystem::RunOutcome> WholeSystem::ScheduleInTurn(
+    const std::vector<std::function<void()>>& before_each, std::chrono::milliseconds period) {
+  if (before_each.empty()) return {};
+  // Shared with the runs, so that a run that outlives a failed wait writes into live memory.
+  auto runs = std::make_shared<std::vector<RunOutcome>>(before_each.size());
+  std::size_t next = 0;
+  const auto start = [&] {
+    if (!waitForRuns(RunsStarted(), 30s)) ADD_FAILURE() << "run " << next - 1 << " went on";
+    before_each[next]();
+    const std::size_t write_mark = Writes().size();
+    const std::size_t call_mark = api_.CallCount();
+    startRun([this, runs, index = next, write_mark, call_mark] {
+      const std::vector<std::string> writes = Writes();
+      RunOutcome run{
+          .lines = {writes.begin() + static_cast<std::ptrdiff_t>(write_mark), writes.end()},
+          .calls = api_.CallNames(call_mark),
+          .remembered = memory_.Get()};
+      std::lock_guard lock(mutex_);
+      (*runs)[index] = std::move(run);
+    });
+    ++next;
+  };
+  RunSchedule(start, period, static_cast<long long>(before_each.size()) - 1);
+  EXPECT_TRUE(waitForRuns(RunsStarted(), 30s)) << "the last run did not finish";
+  std::lock_guard lock(mutex_);
+  return *runs;
+}
+
+bool WholeSystem::ScheduleFreely(long long ticks, std::chrono::milliseconds period) {
+  RunSchedule([this] { startRun(nullptr); }, period, ticks);
+  return waitForRuns(RunsStarted(), 30s);
+}
+
+}  // namespace vantrel::testing

@@ -1,0 +1,239 @@
+#include "tests/testing/fake_dnspod_api.h"
+
+#include <utility>
+
+namespace vantrel::testing {
+namespace {
+
+constexpr char kCreatedAt[] = "2024-02-03 04:05:06";
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string decodeComponent(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out.push_back(' ');
+    } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
+               hexDigit(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// A JSON string literal; the texts used here are UTF-8 already.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out.push_back(kHex[(c >> 4) & 0xF]);
+      out.push_back(kHex[c & 0xF]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string statusObject(std::string_view code, std::string_view message) {
+  return R"({"code":)" + quoted(code) + R"(,"message":)" + quoted(message) + R"(,"created_at":")" +
+         kCreatedAt + R"("})";
+}
+
+ScriptedReply json(std::string body) {
+  ScriptedReply reply;
+  reply.status = 200;
+  reply.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
+  reply.body = std::move(body);
+  return reply;
+}
+
+ScriptedReply html(int status, std::string body) {
+  ScriptedReply reply;
+  reply.status = status;
+  reply.headers.emplace_back("Content-Type", "text/html");
+  reply.body = std::move(body);
+  return reply;
+}
+
+ScriptedReply statusOnly(std::string_view code, std::string_view message) {
+  return json(R"({"status":)" + statusObject(code, message) + "}");
+}
+
+std::string field(const Form& form, const std::string& key) {
+  const auto it = form.find(key);
+  return it == form.end() || it->second.empty() ? "" : it->second.front();
+}
+
+std::string recordObject(const FakeDnspodApi::Record& r) {
+  return R"({"id":)" + quoted(r.id) + R"(,"ttl":"600","value":)" + quoted(r.value) +
+         R"(,"enabled":"1","status":"enable","updated_on":")" + kCreatedAt + R"(","name":)" +
+         quoted(r.name) + R"(,"line":)" + quoted(r.line) + R"(,"line_id":"0","type":)" +
+         quoted(r.type) +
+         R"(,"weight":null,"monitor_status":"","remark":"","use_aqb":"no","mx":"0"})";
+}
+
+}  // namespace
+
+Form DecodeFormBody(std::string_view body) {
+  Form form;
+  while (!body.empty()) {
+    const std::size_t amp = body.find('&');
+    const std::string_view pair = body.substr(0, amp);
+    body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
+    if (pair.empty()) continue;
+    const std::size_t eq = pair.find('=');
+    const std::string key = decodeComponent(pair.substr(0, eq));
+    form[key].push_back(eq == std::string_view::npos ? "" : decodeComponent(pair.substr(eq + 1)));
+  }
+  return form;
+}
+
+FakeDnspodApi::FakeDnspodApi(std::string login_token) : login_token_(std::move(login_token)) {
+  server_.SetHandler([this](const RecordedRequest& request) { return answer(request); });
+}
+
+void FakeDnspodApi::AddRecord(const std::string& domain, Record record) {
+  std::lock_guard lock(mutex_);
+  domains_[domain].push_back(std::move(record));
+}
+
+std::string FakeDnspodApi::Value(const std::string& domain, const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  const auto it = domains_.find(domain);
+  if (it == domains_.end()) return "";
+  for (const Record& record : it->second) {
+    if (record.name == name && record.type == "A") return record.value;
+  }
+  return "";
+}
+
+void FakeDnspodApi::SetFailure(const std::string& endpoint, const std::string& domain,
+                               Failure failure) {
+  std::lock_guard lock(mutex_);
+  failures_[{endpoint, domain}] = failure;
+}
+
+void FakeDnspodApi::SetReplyGrid(std::chrono::milliseconds grid) {
+  std::lock_guard lock(mutex_);
+  grid_ = grid;
+}
+
+std::vector<FakeDnspodApi::Call> FakeDnspodApi::Calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+std::size_t FakeDnspodApi::CallCount() const {
+  std::lock_guard lock(mutex_);
+  return calls_.size();
+}
+
+std::vector<std::string> FakeDnspodApi::CallNames(std::size_t from) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (std::size_t i = from; i < calls_.size(); ++i) {
+    names.push_back(calls_[i].endpoint + " " + field(calls_[i].form, "domain"));
+  }
+  return names;
+}
+
+FakeDnspodApi::Failure FakeDnspodApi::failureFor(const std::string& endpoint,
+                                                 const std::string& domain) const {
+  const auto it = failures_.find({endpoint, domain});
+  return it == failures_.end() ? Failure::kNone : it->second;
+}
+
+ScriptedReply FakeDnspodApi::answer(const RecordedRequest& request) {
+  std::lock_guard lock(mutex_);
+  const std::string endpoint =
+      request.target.starts_with("/") ? request.target.substr(1) : request.target;
+  Form form = DecodeFormBody(request.body);
+  calls_.push_back({endpoint, request.method, form});
+
+  ScriptedReply reply;
+  const std::string domain = field(form, "domain");
+  const Failure failure = failureFor(endpoint, domain);
+  if (request.method != "POST" || (endpoint != "Record.List" && endpoint != "Record.Ddns")) {
+    reply = html(404, "<html><body><h1>404 Not Found</h1></body></html>");
+  } else if (field(form, "format") != "json") {
+    // The provider answers in XML unless asked for JSON.
+    reply = ScriptedReply::Text(200,
+                                "<?xml version=\"1.0\"?><dnspod><status><code>1</code>"
+                                "</status></dnspod>");
+  } else if (field(form, "login_token") != login_token_) {
+    reply = statusOnly("-1", "Login failed");
+  } else if (failure == Failure::kRefused) {
+    reply = statusOnly("-15", kSecretMessage);
+  } else if (failure == Failure::kServerError) {
+    reply = html(502,
+                 "<html><head><title>502 Bad Gateway</title></head><body>"
+                 "<h1>502 Bad Gateway</h1></body></html>");
+  } else if (failure == Failure::kBrokenReply) {
+    reply = json(R"({"status":)" + statusObject("1", "Action completed successful") +
+                 R"(,"records":[]})");
+    reply.mode = ScriptedReply::Mode::kCloseEarly;
+    reply.close_after = reply.body.size() / 2;
+  } else if (endpoint == "Record.List") {
+    reply = listReply(domain);
+  } else {
+    reply = ddnsReply(form);
+  }
+  if (grid_.count() > 0) {
+    const auto elapsed = std::chrono::steady_clock::now() - origin_;
+    const auto next = (elapsed / grid_ + 1) * grid_;
+    reply.delay = std::chrono::ceil<std::chrono::milliseconds>(next - elapsed);
+  }
+  return reply;
+}
+
+ScriptedReply FakeDnspodApi::listReply(const std::string& domain) const {
+  const auto it = domains_.find(domain);
+  if (it == domains_.end()) return statusOnly("6", "Domain not found");
+  // The apex's NS records come first, as the provider lists them.
+  std::string records =
+      recordObject({.id = "1001", .name = "@", .value = "f1g1ns1.dnspod.net.", .type = "NS"}) +
+      "," + recordObject({.id = "1002", .name = "@", .value = "f1g1ns2.dnspod.net.", .type = "NS"});
+  for (const Record& record : it->second) records += "," + recordObject(record);
+  const std::string count = std::to_string(it->second.size() + 2);
+  return json(R"({"status":)" + statusObject("1", "Action completed successful") +
+              R"(,"domain":{"id":"2317346","name":)" + quoted(domain) + R"(,"punycode":)" +
+              quoted(domain) +
+              R"(,"grade":"DP_Free","owner":"owner@example.org","ext_status":"","ttl":600,)"
+              R"("min_ttl":600,"dnspod_ns":["f1g1ns1.dnspod.net","f1g1ns2.dnspod.net"],)"
+              R"("status":"enable","can_handle_at_ns":true},"info":{"sub_domains":")" +
+              count + R"(","record_total":")" + count + R"(","records_num":")" + count +
+              R"("},"records":[)" + records + "]}");
+}
+
+ScriptedReply FakeDnspodApi::ddnsReply(const Form& form) {
+  const auto it = domains_.find(field(form, "domain"));
+  if (it == domains_.end()) return statusOnly("6", "Domain not found");
+  for (Record& record : it->second) {
+    if (record.id != field(form, "record_id")) continue;
+    // The provider insists on the record's own name and line.
+    if (record.name != field(form, "sub_domain")) return statusOnly("-12", "Sub domain invalid");
+    if (record.line != field(form, "record_line")) return statusOnly("-13", "Record line invalid");
+    record.value = field(form, "value");
+    return json(R"({"status":)" + statusObject("1", "Action completed successful") +
+                R"(,"record":{"id":)" + record.id + R"(,"name":)" + quoted(record.name) +
+                R"(,"value":)" + quoted(record.value) + "}}");
+  }
+  return statusOnly("8", "Record id invalid");
+}
+
+}  // namespace vantrel::testing
