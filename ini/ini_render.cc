@@ -10,12 +10,14 @@ namespace vantrel {
 namespace {
 
 // `value` as it is written after "key = ". Quotes are added where a re-read would otherwise
-// change the value: white space at an end would be trimmed, and an outer pair of quotes would be
-// taken off.
-std::string renderValue(const std::string& value) {
+// change the value: white space at an end would be trimmed, an outer pair of quotes would be
+// taken off, and a line from '[' to ']' (once trimmed) would read as a section header.
+std::string renderValue(const std::string& key, const std::string& value) {
   // Only the white space that RE2's \s knows ([\t\n\f\r ]) is protected by quotes.
   static const NamePattern kEdgeSpace("^\\s|\\s$");
-  if (kEdgeSpace.FindsMatchIn(value)) return '"' + value + '"';
+  if (kEdgeSpace.FindsMatchIn(value) || (key.starts_with('[') && TrimSpace(value).ends_with(']'))) {
+    return '"' + value + '"';
+  }
   if (IsQuotedValue(value)) {
     const char quote = value.front() == '"' ? '`' : '"';
     return quote + value + quote;
@@ -39,7 +41,7 @@ std::string IniDocument::String() const {
       addLine((empty ? "[" : "\n[") + name + "]");
     }
     for (const std::string& key : GetNameKeys(name, "")) {
-      addLine(key + " = " + renderValue(GetString(name, key)));
+      addLine(key + " = " + renderValue(key, GetString(name, key)));
     }
   }
   return text;

@@ -1,44 +1,64 @@
-// Parses arbitrary text, renders it and parses the rendering again; both documents must keep
-// the reader's invariants.
+// Parses arbitrary text, renders it and parses the rendering again. Both documents must keep
+// the reader's invariants, and the second must have the same sections and keys in the same
+// order, with the same values except where a value carries white space at an end that
+// rendering does not protect (only RE2's \s gets quotes; a vertical tab or a non-ASCII space
+// there is trimmed on re-read).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <set>
+#include <string>
 #include <string_view>
 
 #include "ini/ini_document.h"
+#include "support/text.h"
+#include "tests/fuzz/fuzz_report.h"
+#include "tests/ini/document_invariants.h"
 
+namespace vantrel {
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
+using fuzz::Printable;
+
+bool isReSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// True when rendering writes `value` without quotes although a re-read trims it.
+bool losesEdgeSpace(const std::string& value) {
+  return TrimSpace(value) != value && !isReSpace(value.front()) && !isReSpace(value.back());
 }
 
-void CheckInvariants(const vantrel::IniDocument& doc) {
-  const auto& names = doc.NameList();
-  Check(!names.empty() && names.front() == doc.CommonField());
-  Check(std::set<std::string>(names.begin(), names.end()).size() == names.size());
-  Check(names.size() == doc.DataMap().size());
-  for (const auto& name : names) Check(doc.DataMap().count(name) == 1);
-  for (const auto& [section, keys] : doc.DataKeyList()) {
-    const auto section_it = doc.DataMap().find(section);
-    Check(section_it != doc.DataMap().end());
-    Check(!keys.empty() && keys.size() == section_it->second.size());
-    for (const auto& key : keys) Check(section_it->second.count(key) == 1);
+void check(std::string_view input) {
+  const auto fail = [&](const std::string& what, std::string_view rendered) {
+    fuzz::Fail("ini_document_fuzzer", input, what + "\nrendered: " + Printable(rendered));
+  };
+  IniDocument first;
+  first.LoadText(input);
+  if (const auto held = testing::HoldsDocumentInvariants(first); !held) {
+    fail(std::string("parsed document: ") + held.message(), "");
   }
-  for (const auto& [section, values] : doc.DataMap()) {
-    Check(values.empty() == (doc.DataKeyList().count(section) == 0));
+  const std::string rendered = first.String();
+  IniDocument second;
+  second.LoadText(rendered);
+  if (const auto held = testing::HoldsDocumentInvariants(second); !held) {
+    fail(std::string("re-read document: ") + held.message(), rendered);
+  }
+
+  if (second.NameList() != first.NameList()) fail("sections differ on re-read", rendered);
+  if (second.DataKeyList() != first.DataKeyList()) fail("keys differ on re-read", rendered);
+  for (const auto& [name, values] : first.DataMap()) {
+    for (const auto& [key, value] : values) {
+      const std::string again = second.GetString(name, key);
+      if (again != value && !losesEdgeSpace(value)) {
+        fail("value of " + Printable(key) + " in [" + Printable(name) + "] was " +
+                 Printable(value) + ", re-read " + Printable(again),
+             rendered);
+      }
+    }
   }
 }
 
 }  // namespace
+}  // namespace vantrel
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  vantrel::IniDocument first;
-  first.LoadText(std::string_view(reinterpret_cast<const char*>(data), size));
-  CheckInvariants(first);
-  vantrel::IniDocument second;
-  second.LoadText(first.String());
-  CheckInvariants(second);
+  vantrel::check(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -1,0 +1,33 @@
+// A second decoder of the record API's replies, to check DecodeRecordList and DecodeDdnsReply
+// against: nlohmann-json parses (through its SAX interface, which keeps every member in order,
+// duplicates included), and the decoding rules are applied here to the parsed tree, so the
+// reference shares no code with the decoder. Used by the differential test and the fuzzer.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "provider/record_reply.h"
+
+namespace vantrel::testing {
+
+// Simple case folding of `key`'s bytes as it matters for our lower-case ASCII field names.
+std::string FoldKey(const std::string& key);
+
+// Why an input cannot be judged by nlohmann the way the decoder reads it, or empty when it can.
+std::string Unjudgeable(const std::string& input);
+
+struct ReferenceDecoding {
+  // False when nlohmann cannot judge the input the way the decoder does (`why` tells); the
+  // other fields are then meaningless.
+  bool judged = false;
+  std::string why;
+  bool parsed = false;                    // nlohmann accepted the input as JSON
+  std::string parse_error;                // nlohmann's message when it did not
+  std::optional<RecordList> record_list;  // what DecodeRecordList must give; nullopt: fail
+  std::optional<DdnsReply> ddns_reply;    // what DecodeDdnsReply must give; nullopt: fail
+};
+
+ReferenceDecoding ReferenceDecode(const std::string& input);
+
+}  // namespace vantrel::testing
