@@ -5,6 +5,7 @@ option(VANTREL_BUILD_TESTS "Build the test suite" ON)
 set(VANTREL_SANITIZE "" CACHE STRING "Sanitizers: empty, 'address' (ASan+UBSan) or 'thread' (TSan)")
 option(VANTREL_WERROR "Treat compiler warnings as errors" OFF)
 option(VANTREL_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+option(VANTREL_BUILD_BENCH "Build the soak test and footprint benchmark programs (bench/)" OFF)
 
 # Endpoints and trust anchor compiled into the binary. Packagers may point the record API at
 # another published host; the test suite builds a copy aimed at its loopback fakes. Nothing at
@@ -13,6 +14,12 @@ set(VANTREL_RECORD_API_BASE "https://dnsapi.cn" CACHE STRING "Origin of the DNSP
 set(VANTREL_PUBLIC_IP_ECHO_URL "https://ipv4.icanhazip.com/" CACHE STRING
     "URL of the public-address echo service")
 set(VANTREL_CA_FILE "" CACHE STRING "CA bundle to trust instead of the system store (tests only)")
+# The update schedule's period. Every shipped build keeps 30 s; only the footprint benchmark
+# shortens it, to measure many runs in little time.
+set(VANTREL_RUN_PERIOD_MS "30000" CACHE STRING "Period of the update schedule in milliseconds")
+if(NOT VANTREL_RUN_PERIOD_MS MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "VANTREL_RUN_PERIOD_MS must be a positive number of milliseconds")
+endif()
 
 add_library(vantrel_options INTERFACE)
 target_compile_options(vantrel_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow)

@@ -4,10 +4,13 @@
 #include <chrono>
 #include <functional>
 
+#include "build_config.h"
+
 namespace vantrel {
 
-// The period of the production schedule.
-inline constexpr std::chrono::seconds kRunPeriod{30};
+// The period of the production schedule: 30 s (set at configure time; only the footprint
+// benchmark's build shortens it).
+inline constexpr std::chrono::milliseconds kRunPeriod{build::kRunPeriodMs};
 
 // A periodic ticker on the monotonic clock. Ticks lie on a fixed grid from construction
 // (origin + n * period, n >= 1). At most one tick waits undelivered; ticks that fall due while

@@ -55,6 +55,11 @@ class TickChecker {
   Clock::time_point returned_;
 };
 
+TEST(TickerTest, ShippedScheduleRunsEveryThirtySeconds) {
+  // Only the footprint benchmark configures a shorter period; every test build keeps this one.
+  EXPECT_EQ(kRunPeriod, 30s);
+}
+
 TEST(TickerTest, OriginIsTheTimeOfConstruction) {
   const Clock::time_point before = Clock::now();
   Ticker ticker(1h);
