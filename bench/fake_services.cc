@@ -1,5 +1,7 @@
 #include "bench/fake_services.h"
 
+#include "tests/testing/fake_dnspod_api.h"
+
 #include <errno.h>
 #include <unistd.h>
 
@@ -26,44 +28,6 @@ struct StoredRecord {
   std::string value;
   std::string mx = "0";
 };
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out.push_back(' ');
-    } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-               hexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-// An application/x-www-form-urlencoded body; the first value of a key counts.
-std::map<std::string, std::string> decodeForm(std::string_view body) {
-  std::map<std::string, std::string> fields;
-  while (!body.empty()) {
-    const std::size_t end = body.find('&');
-    const std::string_view pair = body.substr(0, end);
-    const std::size_t equals = pair.find('=');
-    fields.emplace(percentDecode(pair.substr(0, equals)),
-                   equals == std::string_view::npos ? "" : percentDecode(pair.substr(equals + 1)));
-    if (end == std::string_view::npos) break;
-    body.remove_prefix(end + 1);
-  }
-  return fields;
-}
 
 // The parts joined. (Building JSON this way, rather than with "literal" + string, also keeps
 // GCC 12 from a false -Wrestrict warning.)
@@ -201,8 +165,7 @@ struct FakeServices::State {
   ScriptedReply Echo(const RecordedRequest& request);
   ScriptedReply Api(const RecordedRequest& request);
   // The reply to a well-formed call, with `apply` false when the change must not be stored.
-  std::string answerCall(const std::string& path, const std::map<std::string, std::string>& form,
-                         bool apply);
+  std::string answerCall(const std::string& path, const Form& form, bool apply);
 
   const std::string login_token;
   std::atomic<EchoMode> echo_mode;
@@ -257,12 +220,10 @@ ScriptedReply FakeServices::State::Echo(const RecordedRequest&) {
   }
 }
 
-std::string FakeServices::State::answerCall(const std::string& path,
-                                            const std::map<std::string, std::string>& form,
-                                            bool apply) {
+std::string FakeServices::State::answerCall(const std::string& path, const Form& form, bool apply) {
   const auto field = [&form](const char* key) {
     const auto found = form.find(key);
-    return found == form.end() ? std::string() : found->second;
+    return found == form.end() ? std::string() : found->second.front();
   };
   if (field("login_token") != login_token) {
     return failureJson("-1", "Login fail, please check login info");
@@ -294,7 +255,7 @@ ScriptedReply FakeServices::State::Api(const RecordedRequest& request) {
   } else {
     return ScriptedReply::Text(404, "not found");
   }
-  const std::map<std::string, std::string> form = decodeForm(request.body);
+  const Form form = testing::DecodeFormBody(request.body);
   const std::uint32_t roll = api_mode.load() == ApiMode::kChaos ? api_random() % 1000 : 1000;
 
   if (roll < 20) {
