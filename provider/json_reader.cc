@@ -134,21 +134,17 @@ Error JsonReader::open() {
   return {};
 }
 
-Error JsonReader::BeginObject() {
+Error JsonReader::begin(char bracket) {
   skipSpace();
-  if (!at('{')) return unexpected();
+  if (!at(bracket)) return unexpected();
   if (Error e = open(); !e.ok()) return e;
   open_.push_back({true});
   return {};
 }
 
-Error JsonReader::BeginArray() {
-  skipSpace();
-  if (!at('[')) return unexpected();
-  if (Error e = open(); !e.ok()) return e;
-  open_.push_back({true});
-  return {};
-}
+Error JsonReader::BeginObject() { return begin('{'); }
+
+Error JsonReader::BeginArray() { return begin('['); }
 
 // Moves past the separator before the next item of the innermost open container, or past its
 // closing bracket (then false).

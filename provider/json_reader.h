@@ -72,6 +72,8 @@ class JsonReader {
   Error unexpected() const;
   // Enters an array or object; the caller has checked the opening bracket.
   Error open();
+  // Enters the container that `bracket` opens, for the caller to walk.
+  Error begin(char bracket);
   Result<bool> next(char close);
   // The scanners start at the value's first byte and stop just after it.
   Error scanString(std::string* out);
