@@ -192,6 +192,15 @@ check_deb() {
   fi
 
   dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb -x"; return; }
+  # The licence, machine-readable, where Debian looks for it.
+  local copyright="$root/usr/share/doc/vantrel/copyright"
+  if [ ! -f "$copyright" ]; then
+    fail "no /usr/share/doc/vantrel/copyright"
+  else
+    head -n 1 "$copyright" | grep -qF 'copyright-format/1.0' ||
+      fail "the copyright file is not in the machine-readable format"
+    grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not name the MIT (Expat) licence"
+  fi
   local changelog top
   changelog=$(find "$root" -path '*/doc/vantrel/changelog.Debian.gz' -type f)
   if [ -z "$changelog" ]; then
