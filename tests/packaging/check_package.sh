@@ -79,7 +79,8 @@ check_unit() {
   done <<'EOF'
 Wants=network-online.target
 After=network-online.target
-Type=simple
+Type=notify
+NotifyAccess=main
 Restart=on-failure
 RestartPreventExitStatus=2
 DynamicUser=yes
@@ -96,7 +97,19 @@ MemoryDenyWriteExecute=yes
 UMask=0077
 ProcSubset=pid
 ProtectProc=invisible
+LimitCORE=0
 EOF
+  # Bounded, but above the normal use: the watchdog allows a few 30 s periods, the ceilings
+  # leave room for overlapping runs.
+  local value
+  value=$(unit_value WatchdogSec)
+  [[ "$value" =~ ^([0-9]+)s$ ]] && ((BASH_REMATCH[1] >= 60 && BASH_REMATCH[1] <= 300)) ||
+    fail "WatchdogSec=$value is not a few 30 s periods"
+  value=$(unit_value TasksMax)
+  [[ "$value" =~ ^[0-9]+$ ]] && ((value >= 8 && value <= 256)) || fail "TasksMax=$value"
+  value=$(unit_value MemoryMax)
+  [[ "$value" =~ ^([0-9]+)M$ ]] && ((BASH_REMATCH[1] >= 32 && BASH_REMATCH[1] <= 512)) ||
+    fail "MemoryMax=$value"
   local config
   config=$(unit_value ConditionPathExists)
   grep -qxF "LoadCredential=vantrel.ini:$config" "$unit" ||
