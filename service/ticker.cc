@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "build_config.h"
+
 namespace vantrel {
 
 using Clock = std::chrono::steady_clock;
@@ -27,6 +29,12 @@ void RunSchedule(const std::function<void()>& start_run, Clock::duration period,
   Ticker ticker(period);
   for (long long n = 0; ticks < 0 || n < ticks; ++n) {
     ticker.WaitNextTick();
+    if constexpr (build::kStallScheduleAfterTicks > 0) {
+      // Test builds only: a schedule that stops ticking, as a deadlock would leave it.
+      if (n + 1 >= build::kStallScheduleAfterTicks) {
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+      }
+    }
     start_run();
   }
 }

@@ -1,0 +1,21 @@
+// What one update run did, as the run reports it to whoever watches the service.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vantrel {
+
+struct RunOutcome {
+  enum class Kind {
+    kLookupFailed,  // no public address: nothing was decided
+    kUnchanged,     // the address was the remembered one: nothing was sent
+    kRecordsTried,  // every configured record was tried with `ip`
+  };
+  Kind kind = Kind::kLookupFailed;
+  std::string ip;           // empty for kLookupFailed
+  std::size_t records = 0;  // records tried (kRecordsTried only)
+  std::size_t failed = 0;   // of those, how many failed
+};
+
+}  // namespace vantrel

@@ -1,0 +1,23 @@
+// Messages to systemd's service manager (sd_notify) for a unit of Type=notify. Outside systemd
+// (NOTIFY_SOCKET unset or empty) every call returns at once and does nothing at all.
+#pragma once
+
+#include <string_view>
+
+#include "service/run_outcome.h"
+
+namespace vantrel {
+
+// True when the process was started by systemd with a notification socket.
+bool UnderSystemdNotify();
+
+// READY=1: the configuration is read and the schedule starts. Also counts as a watchdog ping.
+void NotifyReady();
+
+// WATCHDOG=1: the schedule is alive. Sent from the schedule's own thread on every tick.
+void NotifyWatchdog();
+
+// STATUS=: the status line for the latest run's `outcome` (service/status_line.h).
+void NotifyRunStatus(const RunOutcome& outcome);
+
+}  // namespace vantrel

@@ -1,0 +1,111 @@
+#include "service/status_line.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = RunOutcome::Kind;
+
+TEST(StatusTimeTest, PadsEveryField) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 0;
+  t.tm_mday = 5;
+  t.tm_hour = 7;
+  t.tm_min = 4;
+  t.tm_sec = 9;
+  EXPECT_EQ(StatusTime(t), "2026-01-05 07:04:09");
+  t.tm_mon = 11;
+  t.tm_mday = 31;
+  t.tm_hour = 23;
+  t.tm_min = 59;
+  t.tm_sec = 59;
+  EXPECT_EQ(StatusTime(t), "2026-12-31 23:59:59");
+}
+
+struct LineCase {
+  const char* name;
+  RunOutcome outcome;
+  LastApplied last_applied;
+  const char* expected;
+};
+
+TEST(StatusLineTest, OneLinePerOutcome) {
+  const std::string now = "2026-12-16 07:40:12";
+  const LastApplied none;
+  const LastApplied earlier{"203.0.113.7", "2026-12-15 22:01:30"};
+  const std::vector<LineCase> cases = {
+      {"all applied",
+       {Kind::kRecordsTried, "203.0.113.7", 2, 0},
+       none,
+       "203.0.113.7 applied to 2 of 2 records at 2026-12-16 07:40:12"},
+      {"one record",
+       {Kind::kRecordsTried, "198.51.100.1", 1, 0},
+       earlier,
+       "198.51.100.1 applied to 1 of 1 records at 2026-12-16 07:40:12"},
+      {"one failed",
+       {Kind::kRecordsTried, "203.0.113.7", 2, 1},
+       none,
+       "1 of 2 records failed at 2026-12-16 07:40:12, retrying in 30 s"},
+      {"all failed",
+       {Kind::kRecordsTried, "203.0.113.7", 3, 3},
+       earlier,
+       "3 of 3 records failed at 2026-12-16 07:40:12, retrying in 30 s"},
+      {"unchanged",
+       {Kind::kUnchanged, "203.0.113.7", 0, 0},
+       earlier,
+       "203.0.113.7 unchanged at 2026-12-16 07:40:12"},
+      {"lookup failed after an update",
+       {Kind::kLookupFailed, "", 0, 0},
+       earlier,
+       "address lookup failed at 2026-12-16 07:40:12; last applied 203.0.113.7 at "
+       "2026-12-15 22:01:30"},
+      {"lookup failed before any",
+       {Kind::kLookupFailed, "", 0, 0},
+       none,
+       "address lookup failed at 2026-12-16 07:40:12; nothing applied yet"},
+  };
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(StatusLine(c.outcome, now, c.last_applied, 30s), c.expected) << c.name;
+  }
+}
+
+TEST(StatusLineTest, RetryShowsThePeriod) {
+  EXPECT_EQ(StatusLine({Kind::kRecordsTried, "203.0.113.7", 2, 2}, "T", {}, 1s),
+            "2 of 2 records failed at T, retrying in 1 s");
+}
+
+// The tracker remembers the last address that every record took, across runs: a lookup failure
+// names it with its time; a partial failure or an unchanged run does not replace it.
+TEST(StatusTrackerTest, RemembersWhatWasLastApplied) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  StatusTracker tracker(30s);
+  const auto at = [](int hour) {
+    return std::chrono::system_clock::time_point(
+               std::chrono::sys_days(std::chrono::year(2026) / 12 / 16)) +
+           std::chrono::hours(hour);
+  };
+  EXPECT_EQ(tracker.Line({Kind::kLookupFailed, "", 0, 0}, at(1)),
+            "address lookup failed at 2026-12-16 01:00:00; nothing applied yet");
+  EXPECT_EQ(tracker.Line({Kind::kRecordsTried, "203.0.113.7", 2, 0}, at(2)),
+            "203.0.113.7 applied to 2 of 2 records at 2026-12-16 02:00:00");
+  EXPECT_EQ(tracker.Line({Kind::kUnchanged, "203.0.113.7", 0, 0}, at(3)),
+            "203.0.113.7 unchanged at 2026-12-16 03:00:00");
+  EXPECT_EQ(tracker.Line({Kind::kRecordsTried, "198.51.100.1", 2, 1}, at(4)),
+            "1 of 2 records failed at 2026-12-16 04:00:00, retrying in 30 s");
+  EXPECT_EQ(tracker.Line({Kind::kLookupFailed, "", 0, 0}, at(5)),
+            "address lookup failed at 2026-12-16 05:00:00; last applied 203.0.113.7 at "
+            "2026-12-16 02:00:00");
+}
+
+}  // namespace
+}  // namespace vantrel
