@@ -2,11 +2,18 @@
 
 #include <thread>
 
-#include "build_config.h"
-
 namespace vantrel {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// 0 (never) in every shipped build: set only by test builds, through the build option
+// VANTREL_STALL_SCHEDULE_AFTER_TICKS, to prove that systemd's watchdog restarts a schedule that
+// has stopped ticking. Nothing at run time can change it.
+constexpr long long kStallAfterTicks = VANTREL_STALL_SCHEDULE_AFTER_TICKS;
+
+}  // namespace
 
 Ticker::Ticker(Clock::duration period) : period_(period), origin_(Clock::now()) {}
 
@@ -29,9 +36,9 @@ void RunSchedule(const std::function<void()>& start_run, Clock::duration period,
   Ticker ticker(period);
   for (long long n = 0; ticks < 0 || n < ticks; ++n) {
     ticker.WaitNextTick();
-    if constexpr (build::kStallScheduleAfterTicks > 0) {
-      // Test builds only: a schedule that stops ticking, as a deadlock would leave it.
-      if (n + 1 >= build::kStallScheduleAfterTicks) {
+    if constexpr (kStallAfterTicks > 0) {
+      // A schedule that stops ticking, as a deadlock would leave it.
+      if (n + 1 >= kStallAfterTicks) {
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
       }
     }
