@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# The checks that run inside the container booted by systemd_boot.sh, as a oneshot unit under
+# the container's systemd. Everything they need is in this folder:
+#   vantrel_*.deb      the package built from the tree
+#   vantrel-fast       a copy of vantrel whose endpoints are the loopback fakes below (trusted
+#                      through ca.pem, written here by the fakes) and whose schedule ticks every
+#                      second
+#   vantrel-stalling   the same, but its schedule hangs after a few ticks
+#   fake_services      the loopback echo and record API (bench/fake_services_main.cc)
+#   ports              ECHO_PORT=... API_PORT=... as compiled into the copies
+# Every finding goes to ./report, one "PASS: ..." or "FAIL: ..." line each, then "DONE".
+set -uo pipefail
+here=/var/lib/vantrel-check
+report=$here/report
+config=/etc/vantrel/vantrel.ini
+dropins=/etc/systemd/system/vantrel.service.d
+# shellcheck source=/dev/null
+. "$here/ports"
+: >"$report"
+failures=0
+
+pass() { echo "PASS: $*" | tee -a "$report"; }
+fail() {
+  echo "FAIL: $*" | tee -a "$report"
+  failures=$((failures + 1))
+}
+# check WHAT COMMAND...: one finding from the command's exit status.
+check() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+prop() { systemctl show -P "$1" vantrel.service; }
+is() { [ "$(prop "$1")" = "$2" ]; }
+# within SECONDS COMMAND...: true once the command succeeds, false when SECONDS have passed.
+within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+# log_count PID TEXT: how many of that process's journal lines contain TEXT.
+log_count() { journalctl --no-pager -q -o cat _PID="$1" 2>/dev/null | grep -cF -- "$2"; }
+logs_at_least() { [ "$(log_count "$1" "$2")" -ge "$3" ]; }
+status_matches() { [[ "$(prop StatusText)" =~ $1 ]]; }
+dynamic_uid() {
+  local uid
+  uid=$(awk '/^Uid:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+  [ -n "$uid" ] && [ "$uid" -ge 61184 ] && [ "$uid" -le 65519 ]
+}
+reload() { systemctl daemon-reload; }
+write_config() {
+  install -m 0600 /dev/null "$config"
+  cat >"$config"
+}
+
+# ---- the fakes ----
+fake_pid=
+start_fakes() {
+  coproc FAKE { exec "$here/fake_services" --echo-port "$ECHO_PORT" --api-port "$API_PORT" \
+    --ca-out "$here/ca.pem" --token 10000,check-token \
+    --record example.com:home --record example.org:www 2>>"$here/fake.err"; }
+  fake_pid=$FAKE_PID
+  local ready=
+  read -t 20 -r ready <&"${FAKE[0]}" || true
+  [[ $ready == ready* ]] || { fail "the loopback fakes did not start: $(cat "$here/fake.err")"; return 1; }
+  closed_port=${ready##*closed=}
+  chmod 0644 "$here/ca.pem"
+}
+stop_fakes() {
+  [ -n "$fake_pid" ] || return 0
+  kill "$fake_pid" 2>/dev/null
+  wait "$fake_pid" 2>/dev/null
+  fake_pid=
+}
+# fake_stat NAME: one counter of the fakes (ddns_applied, echo_requests, ...).
+fake_stat() {
+  local answer pair
+  echo stats >&"${FAKE[1]}"
+  read -t 10 -r answer <&"${FAKE[0]}" || return 1
+  for pair in $answer; do [ "${pair%%=*}" = "$1" ] && echo "${pair#*=}"; done
+}
+fake_stat_at_least() { [ "$(fake_stat "$1")" -ge "$2" ]; }
+
+# ---- install ----
+check "the package installs" dpkg -i "$here"/vantrel_*.deb
+check "the unit is installed disabled" [ "$(systemctl is-enabled vantrel.service)" = disabled ]
+check "installing starts nothing" is ActiveState inactive
+check "postinst creates /etc/vantrel, root-only (0700)" \
+  [ "$(stat -c '%a %U' /etc/vantrel 2>/dev/null)" = "700 root" ]
+
+# The copy aimed at the fakes replaces the packaged binary; the unit stays as packaged. Drop-ins
+# only shorten the restart delay, and route anything not on loopback to a closed proxy port
+# through a root-only environment file, as the manual advises for proxies.
+install -m 0755 "$here/vantrel-fast" /usr/bin/vantrel
+start_fakes || { echo DONE >>"$report"; exit 1; }
+mkdir -p "$dropins"
+printf '[Service]\nRestartSec=1s\n' >"$dropins/10-check-timing.conf"
+install -m 0600 /dev/null /etc/vantrel/proxy.env
+printf 'HTTPS_PROXY=http://127.0.0.1:%s\nHTTP_PROXY=http://127.0.0.1:%s\n' \
+  "$closed_port" "$closed_port" >/etc/vantrel/proxy.env
+printf '[Service]\nEnvironmentFile=/etc/vantrel/proxy.env\n' >"$dropins/20-proxy.conf"
+reload
+
+# ---- no configuration: skipped by its condition ----
+systemctl start vantrel.service
+check "without a configuration the unit is skipped by its condition" is ConditionResult no
+check "without a configuration the unit stays inactive" is ActiveState inactive
+
+# ---- a login but no records: exit 0, not restarted ----
+write_config <<'INI'
+[common]
+id = 10000
+token = check-token
+INI
+systemctl start vantrel.service
+check "with no records it ends" within 10 is ActiveState inactive
+sleep 2.5  # longer than RestartSec
+check "with no records it exits 0" is ExecMainStatus 0
+check "with no records it ends as a success" is Result success
+check "with no records it is not restarted" is NRestarts 0
+check "with no records it is still inactive after the restart delay" is ActiveState inactive
+
+# ---- a full configuration ----
+write_config <<'INI'
+[common]
+id = 10000
+token = check-token
+
+[domain<home>]
+domain = example.com
+prefix = home
+
+[domain<www>]
+domain = example.org
+prefix = www
+INI
+check "with a configuration it starts (READY=1)" systemctl start vantrel.service
+check "with a configuration it is active" is SubState running
+pid=$(prop MainPID)
+check "it runs as a dynamic user" dynamic_uid "$pid"
+check "its banner reaches the journal" within 10 logs_at_least "$pid" 'welcome to our website' 1
+check "it updates both records (log lines in the journal)" \
+  within 15 logs_at_least "$pid" '，刷新成功' 2
+check "the fake record API applied both changes" within 5 fake_stat_at_least ddns_applied 2
+check "later runs log the unchanged line" within 10 logs_at_least "$pid" '，没有变化' 1
+check "the status line says what the last run did" \
+  within 10 status_matches '^203\.0\.113\.[0-9]+ (unchanged|applied to 2 of 2 records) at [0-9-]+ [0-9:]+$'
+status=$(SYSTEMD_COLORS=0 systemctl status --no-pager vantrel.service 2>&1)
+check "systemctl status shows the status line" \
+  grep -qE 'Status: "203\.0\.113\.[0-9]+ (unchanged|applied to 2 of 2 records) at' <<<"$status"
+echo "systemctl status: $(grep -F 'Status:' <<<"$status")" >>"$report"
+# The echo service gone: the log stays silent, the status line says so.
+stop_fakes
+check "a failed address lookup shows in the status line" \
+  within 10 status_matches '^address lookup failed at [0-9-]+ [0-9:]+; last applied 203\.0\.113\.[0-9]+ at [0-9-]+ [0-9:]+$'
+echo "status after the echo service went away: $(prop StatusText)" >>"$report"
+check "the status line never shows the token" eval '! prop StatusText | grep -q check-token'
+start_fakes
+
+# ---- the same with SystemCallErrorNumber=kill: no forbidden system call ----
+printf '[Service]\nSystemCallErrorNumber=kill\n' >"$dropins/30-check-syscall-kill.conf"
+reload
+check "with SystemCallErrorNumber=kill it starts" systemctl restart vantrel.service
+pid=$(prop MainPID)
+check "with SystemCallErrorNumber=kill it updates both records" \
+  within 15 logs_at_least "$pid" '，刷新成功' 2
+check "with SystemCallErrorNumber=kill it keeps running" within 10 logs_at_least "$pid" '，没有变化' 2
+check "with SystemCallErrorNumber=kill it is the same process, still active" \
+  eval '[ "$(prop MainPID)" = "$pid" ] && is SubState running'
+rm "$dropins/30-check-syscall-kill.conf"
+reload
+
+# ---- the watchdog restarts a schedule that stops ticking ----
+install -m 0755 "$here/vantrel-stalling" /usr/bin/vantrel
+printf '[Service]\nWatchdogSec=3s\n' >"$dropins/40-check-watchdog.conf"
+reload
+systemctl restart vantrel.service
+pid=$(prop MainPID)
+restarts=$(prop NRestarts)
+check "a stalled schedule is restarted by the watchdog" within 30 eval '[ "$(prop NRestarts)" -gt "$restarts" ]'
+check "systemd logs the watchdog timeout" \
+  within 5 eval 'journalctl --no-pager -q -o cat -u vantrel.service | grep -q "Watchdog timeout"'
+check "after the watchdog it runs again as a new process" \
+  within 10 eval '[ "$(prop MainPID)" != "$pid" ] && [ "$(prop MainPID)" != 0 ]'
+install -m 0755 "$here/vantrel-fast" /usr/bin/vantrel
+rm "$dropins/40-check-watchdog.conf"
+reload
+systemctl restart vantrel.service
+
+# ---- SIGKILL is restarted, exit 2 is not ----
+pid=$(prop MainPID)
+restarts=$(prop NRestarts)
+systemctl kill --kill-whom=main --signal=KILL vantrel.service
+check "after SIGKILL it is restarted" \
+  within 15 eval '[ "$(prop NRestarts)" -gt "$restarts" ] && is SubState running'
+check "after SIGKILL it runs as a new process" eval '[ "$(prop MainPID)" != "$pid" ]'
+
+printf '[Service]\nExecStart=\nExecStart=/usr/bin/vantrel --no-such-option\n' \
+  >"$dropins/50-check-bad-option.conf"
+reload
+systemctl restart vantrel.service
+check "a command-line error fails the unit" within 10 is ActiveState failed
+check "a command-line error exits 2" is ExecMainStatus 2
+restarts=$(prop NRestarts)
+sleep 2.5  # longer than RestartSec
+check "exit 2 is not restarted" eval 'is NRestarts "$restarts" && is ActiveState failed'
+rm "$dropins/50-check-bad-option.conf"
+reload
+systemctl reset-failed vantrel.service
+systemctl start vantrel.service
+
+# ---- remove, then purge ----
+check "it is running before removal" is SubState running
+check "the package removes" dpkg -r vantrel
+check "removal stops the service" within 10 eval 'is ActiveState inactive || is ActiveState failed'
+check "removal keeps the configuration" [ -f "$config" ]
+check "removal removes the program" [ ! -e /usr/bin/vantrel ]
+check "the package purges" dpkg -P vantrel
+check "purge deletes the configuration" [ ! -e "$config" ]
+check "purge deletes the proxy settings" [ ! -e /etc/vantrel/proxy.env ]
+check "purge deletes the configuration folder" [ ! -e /etc/vantrel ]
+
+stop_fakes
+echo "DONE failures=$failures" >>"$report"
+[ "$failures" -eq 0 ]
