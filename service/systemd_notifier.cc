@@ -42,6 +42,10 @@ void NotifyReady() {
   if (UnderSystemdNotify()) notify("READY=1\nWATCHDOG=1");
 }
 
+void NotifyNothingConfigured() {
+  if (UnderSystemdNotify()) notify("READY=1\nSTATUS=nothing configured: no login or no records");
+}
+
 void NotifyWatchdog() {
   if (UnderSystemdNotify()) notify("WATCHDOG=1");
 }

@@ -14,6 +14,10 @@ bool UnderSystemdNotify();
 // READY=1: the configuration is read and the schedule starts. Also counts as a watchdog ping.
 void NotifyReady();
 
+// READY=1 with a status saying that nothing is configured, just before the process exits 0:
+// for Type=notify, an exit without READY=1 would count as a failure and be restarted.
+void NotifyNothingConfigured();
+
 // WATCHDOG=1: the schedule is alive. Sent from the schedule's own thread on every tick.
 void NotifyWatchdog();
 
