@@ -64,13 +64,14 @@ for hierarchy in /sys/fs/cgroup/systemd /sys/fs/cgroup/unified /sys/fs/cgroup; d
   mkdir "$hierarchy/vantrel-check.$$"
   cgroups+=("$hierarchy/vantrel-check.$$")
 done
+# shellcheck disable=SC2317  # called by the trap
 remove_cgroups() {
-  local cgroup dir
+  local cgroup
   for cgroup in "${cgroups[@]}"; do
     # Anything left in them was started by this check.
-    [ -e "$cgroup/cgroup.kill" ] && echo 1 >"$cgroup/cgroup.kill" 2>/dev/null
+    if [ -e "$cgroup/cgroup.kill" ]; then echo 1 >"$cgroup/cgroup.kill" 2>/dev/null || true; fi
     for _ in $(seq 50); do
-      find "$cgroup" -depth -type d -exec rmdir {} + 2>/dev/null
+      find "$cgroup" -depth -type d -exec rmdir {} + 2>/dev/null || true
       [ -d "$cgroup" ] || break
       sleep 0.1
     done
@@ -81,6 +82,7 @@ remove_cgroups() {
 trap remove_cgroups EXIT
 
 status=0
+# shellcheck disable=SC2016  # expanded by the inner shell
 timeout --kill-after=10 "$seconds" bash -c '
   for cgroup in "${@:2}"; do echo $$ >"$cgroup/cgroup.procs"; done
   exec systemd-nspawn --quiet --register=no --keep-unit --private-network --console=pipe \

@@ -51,6 +51,13 @@ dynamic_uid() {
   [ -n "$uid" ] && [ "$uid" -ge 61184 ] && [ "$uid" -le 65519 ]
 }
 reload() { systemctl daemon-reload; }
+restarted_since() { [ "$(prop NRestarts)" -gt "$1" ]; }
+# new_process OLD_PID: a main process runs, and it is not OLD_PID.
+new_process() { [ "$(prop MainPID)" != "$1" ] && [ "$(prop MainPID)" != 0 ]; }
+running_as() { [ "$(prop MainPID)" = "$1" ] && is SubState running; }
+stopped() { is ActiveState inactive || is ActiveState failed; }
+journal_has() { journalctl --no-pager -q -o cat -u vantrel.service | grep -qF -- "$1"; }
+status_without() { ! prop StatusText | grep -qF -- "$1"; }
 write_config() {
   install -m 0600 /dev/null "$config"
   cat >"$config"
@@ -62,6 +69,7 @@ start_fakes() {
   coproc FAKE { exec "$here/fake_services" --echo-port "$ECHO_PORT" --api-port "$API_PORT" \
     --ca-out "$here/ca.pem" --token 10000,check-token \
     --record example.com:home --record example.org:www 2>>"$here/fake.err"; }
+  # shellcheck disable=SC2153  # FAKE_PID is set by coproc
   fake_pid=$FAKE_PID
   local ready=
   read -t 20 -r ready <&"${FAKE[0]}" || true
@@ -157,7 +165,7 @@ stop_fakes
 check "a failed address lookup shows in the status line" \
   within 10 status_matches '^address lookup failed at [0-9-]+ [0-9:]+; last applied 203\.0\.113\.[0-9]+ at [0-9-]+ [0-9:]+$'
 echo "status after the echo service went away: $(prop StatusText)" >>"$report"
-check "the status line never shows the token" eval '! prop StatusText | grep -q check-token'
+check "the status line never shows the token" status_without check-token
 start_fakes
 
 # ---- the same with SystemCallErrorNumber=kill: no forbidden system call ----
@@ -168,8 +176,7 @@ pid=$(prop MainPID)
 check "with SystemCallErrorNumber=kill it updates both records" \
   within 15 logs_at_least "$pid" '，刷新成功' 2
 check "with SystemCallErrorNumber=kill it keeps running" within 10 logs_at_least "$pid" '，没有变化' 2
-check "with SystemCallErrorNumber=kill it is the same process, still active" \
-  eval '[ "$(prop MainPID)" = "$pid" ] && is SubState running'
+check "with SystemCallErrorNumber=kill it is the same process, still active" running_as "$pid"
 rm "$dropins/30-check-syscall-kill.conf"
 reload
 
@@ -180,11 +187,9 @@ reload
 systemctl restart vantrel.service
 pid=$(prop MainPID)
 restarts=$(prop NRestarts)
-check "a stalled schedule is restarted by the watchdog" within 30 eval '[ "$(prop NRestarts)" -gt "$restarts" ]'
-check "systemd logs the watchdog timeout" \
-  within 5 eval 'journalctl --no-pager -q -o cat -u vantrel.service | grep -q "Watchdog timeout"'
-check "after the watchdog it runs again as a new process" \
-  within 10 eval '[ "$(prop MainPID)" != "$pid" ] && [ "$(prop MainPID)" != 0 ]'
+check "a stalled schedule is restarted by the watchdog" within 30 restarted_since "$restarts"
+check "systemd logs the watchdog timeout" within 5 journal_has "Watchdog timeout"
+check "after the watchdog it runs again as a new process" within 10 new_process "$pid"
 install -m 0755 "$here/vantrel-fast" /usr/bin/vantrel
 rm "$dropins/40-check-watchdog.conf"
 reload
@@ -194,9 +199,8 @@ systemctl restart vantrel.service
 pid=$(prop MainPID)
 restarts=$(prop NRestarts)
 systemctl kill --kill-whom=main --signal=KILL vantrel.service
-check "after SIGKILL it is restarted" \
-  within 15 eval '[ "$(prop NRestarts)" -gt "$restarts" ] && is SubState running'
-check "after SIGKILL it runs as a new process" eval '[ "$(prop MainPID)" != "$pid" ]'
+check "after SIGKILL it is restarted" within 15 restarted_since "$restarts"
+check "after SIGKILL it runs again as a new process" within 10 new_process "$pid"
 
 printf '[Service]\nExecStart=\nExecStart=/usr/bin/vantrel --no-such-option\n' \
   >"$dropins/50-check-bad-option.conf"
@@ -206,7 +210,8 @@ check "a command-line error fails the unit" within 10 is ActiveState failed
 check "a command-line error exits 2" is ExecMainStatus 2
 restarts=$(prop NRestarts)
 sleep 2.5  # longer than RestartSec
-check "exit 2 is not restarted" eval 'is NRestarts "$restarts" && is ActiveState failed'
+check "exit 2 is not restarted" is NRestarts "$restarts"
+check "after exit 2 the unit stays failed" is ActiveState failed
 rm "$dropins/50-check-bad-option.conf"
 reload
 systemctl reset-failed vantrel.service
@@ -215,7 +220,7 @@ systemctl start vantrel.service
 # ---- remove, then purge ----
 check "it is running before removal" is SubState running
 check "the package removes" dpkg -r vantrel
-check "removal stops the service" within 10 eval 'is ActiveState inactive || is ActiveState failed'
+check "removal stops the service" within 10 stopped
 check "removal keeps the configuration" [ -f "$config" ]
 check "removal removes the program" [ ! -e /usr/bin/vantrel ]
 check "the package purges" dpkg -P vantrel
