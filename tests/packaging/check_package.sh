@@ -163,7 +163,9 @@ check_manual() {
   local piece
   for piece in '公网IP：' '，没有变化' '，域名记录：' '，刷新成功' '，刷新失败' '腾讯扣扣：' '电子邮箱：' \
     SYNOPSIS OPTIONS 'CONFIGURATION FILE' 'EXIT STATUS' FILES ENVIRONMENT \
-    '/vantrel/vantrel.ini' 'systemctl enable --now vantrel' 'journalctl -u vantrel'; do
+    '/vantrel/vantrel.ini' 'systemctl enable --now vantrel' 'journalctl -u vantrel' \
+    'systemctl status vantrel' 'applied to 2 of 2 records at' 'address lookup failed at' \
+    'WatchdogSec=' 'EnvironmentFile=' 'mode 0700'; do
     grep -qF -- "$piece" <<<"$text" || fail "the manual page does not show: $piece"
   done
 }
