@@ -26,12 +26,20 @@ void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& co
   }
 
   bool all_succeeded = true;
+  // Once the API has refused the login, every further call of this run would be refused too,
+  // and each counts towards the provider's ban on failed logins.
+  bool login_refused = false;
   for (const DomainConfig& record : config.DomainList) {
-    const Error error = dnspod.SetDdnsRecord(record.Domain, record.Prefix, ip);
+    bool succeeded = false;
+    if (!login_refused) {
+      const RecordCallOutcome outcome = dnspod.UpdateRecord(record.Domain, record.Prefix, ip);
+      succeeded = outcome.error.ok();
+      login_refused = outcome.login_refused;
+    }
     // The error's own text is never shown: one fixed line per record.
-    const char* message = error.ok() ? kRefreshedMessage : kFailedMessage;
+    const char* message = succeeded ? kRefreshedMessage : kFailedMessage;
     context.logger->Log(FormatMessage(message, {ip, record.Prefix, record.Domain}));
-    if (!error.ok()) all_succeeded = false;
+    if (!succeeded) all_succeeded = false;
   }
 
   // Remember the address only when every record holds it. Otherwise forget any earlier one, so

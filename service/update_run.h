@@ -49,7 +49,8 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 //  1. asks context.lookup_public_ip for the address; on failure the run ends without a word;
 //  2. when the address equals the remembered one, logs kUnchangedMessage and ends;
 //  3. otherwise has `dnspod` set every record of config.DomainList in order (duplicates too),
-//     logging kRefreshedMessage or kFailedMessage for each, never an error's text;
+//     logging kRefreshedMessage or kFailedMessage for each, never an error's text; once the API
+//     has refused the login, the remaining records are logged as failed without a request;
 //  4. remembers the address when every record succeeded and clears the memory otherwise, in one
 //     write, so a record that failed is tried again by the next run.
 // Any number of runs may overlap. REQUIRES: every member of `context` is set.

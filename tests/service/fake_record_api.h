@@ -54,6 +54,13 @@ class FakeRecordApi {
     toggle(rejected_updates_, domain + "/" + sub_domain, reject);
   }
 
+  // While `status_code` is not empty, every "Record.List" answers with that status code, the
+  // way the provider refuses a login ("-1", "-8") or a call.
+  void RefuseLists(std::string status_code) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    list_refusal_ = std::move(status_code);
+  }
+
   // Makes each "Record.List" request wait until `count` of them have arrived (at most ten
   // seconds), so that that many runs are surely in flight together.
   void HoldListsUntil(int count) {
@@ -112,6 +119,10 @@ class FakeRecordApi {
         arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return held_ >= hold_until_; });
       }
       if (failing_lists_.count(domain)) return {"", Error::Fail(kExchangeError)};
+      if (!list_refusal_.empty()) {
+        return {R"({"status":{"code":")" + list_refusal_ + R"(","message":"secret detail"}})",
+                Error()};
+      }
       return {listReply(domain), Error()};
     }
     if (endpoint == "Record.Ddns") {
@@ -147,6 +158,7 @@ class FakeRecordApi {
   std::map<std::string, std::vector<Record>> domains_;
   std::set<std::string> failing_lists_;
   std::set<std::string> rejected_updates_;
+  std::string list_refusal_;
   std::vector<Request> requests_;
   int hold_until_ = 0;
   int held_ = 0;

@@ -208,6 +208,35 @@ TEST_F(UpdateRunTest, EveryRecordFailingForgetsTheAddressAndTheNextRunRetriesAll
   // Neither the errors' texts nor the login reach the log (the lines are exact above).
 }
 
+TEST_F(UpdateRunTest, RefusedLoginFailsTheRestOfTheRunWithoutMoreRequests) {
+  struct Case {
+    const char* status_code;
+    std::size_t requests_per_run;
+  };
+  // "-1" and "-8" refuse the login; other codes refuse only the call, so every record is tried.
+  const Case cases[] = {{"-1", 1}, {"-8", 1}, {"8", 3}, {"-15", 3}};
+  TwoRecords("198.51.100.1");
+  config_.DomainList.push_back({"example.net", "mail"});
+  const std::vector<std::string> failed = {Failed("203.0.113.7", "www", "example.com"),
+                                           Failed("203.0.113.7", "www", "example.net"),
+                                           Failed("203.0.113.7", "mail", "example.net")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status_code);
+    api_.RefuseLists(c.status_code);
+    // The next run tries again, starting with the first record.
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_THAT(Run(), ElementsAreArray(failed));
+      const auto requests = api_.TakeRequests();
+      EXPECT_THAT(requests, SizeIs(c.requests_per_run));
+      EXPECT_EQ(Endpoints(requests).front(), "Record.List example.com");
+      EXPECT_EQ(memory_.Get(), "");
+    }
+  }
+  api_.RefuseLists("");
+  EXPECT_THAT(Run(), SizeIs(3));
+  EXPECT_EQ(api_.Value("example.net", "www"), "203.0.113.7");
+}
+
 TEST_F(UpdateRunTest, AddressReturningAfterPartialFailureGoesToTheRecordsAgain) {
   TwoRecords("198.51.100.1");
   public_ip_ = "203.0.113.7";  // A
