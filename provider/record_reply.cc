@@ -1,6 +1,7 @@
 #include "provider/record_reply.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 #include "provider/json_reader.h"
@@ -125,6 +126,9 @@ Error recordsField(JsonReader& in, RecordList& out, std::string_view key) {
     const Result<bool> more = in.NextElement();
     if (!more.error.ok()) return more.error;
     if (!more.value) break;
+    if (records.size() == kMaxRecords) {
+      return in.Refuse("more than " + std::to_string(kMaxRecords) + " elements in \"records\"");
+    }
     RecordInfo& record = records.emplace_back();
     if (in.Peek() == Kind::kNull) {
       if (Error e = in.ReadNull(); !e.ok()) return e;

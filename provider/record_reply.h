@@ -12,10 +12,11 @@
 //    whole reply empty; a null element of "records" is an empty RecordInfo;
 //  - invalid UTF-8 and lone surrogate escapes inside strings become U+FFFD;
 //  - a listed key whose value has another type (even one that a later key replaces), a
-//    top-level value that is not an object, malformed JSON, trailing non-white-space, or
-//    nesting deeper than 10,000 levels fail.
+//    top-level value that is not an object, malformed JSON, trailing non-white-space,
+//    nesting deeper than 10,000 levels, or a "records" list longer than kMaxRecords fail.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,11 @@
 #include "support/text.h"
 
 namespace vantrel {
+
+// The most elements a "records" list may have. DNSPod lists at most 3,000 records in one call;
+// the bound keeps what one decode allocates small whatever the reply holds (a 4 MiB reply of
+// empty elements would otherwise become over a million records of 14 texts each).
+inline constexpr std::size_t kMaxRecords = 10'000;
 
 // One DNS record of a domain, as "Record.List" reports it. Every field is text.
 // (The empty initializers let designated initializers name only the fields they set.)

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "provider/reply_body.h"
 #include "support/about.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/error_matchers.h"
@@ -392,6 +393,44 @@ TEST(HttpExchangeTest, ABodySlowerThanTheLimitIsCutAtTheLimit) {
   EXPECT_THAT(reply.value, Not(IsEmpty()));
   EXPECT_LT(reply.value.size(), body.size());
   EXPECT_TRUE(body.starts_with(reply.value)) << reply.value;
+}
+
+TEST(HttpExchangeTest, RepliesLongerThanTheLimitFailAndTheClientGoesOn) {
+  struct Case {
+    const char* label;
+    ScriptedReply reply;
+    bool fits;
+  };
+  ScriptedReply unannounced = ScriptedReply::Text(200, std::string(3 * kMaxReplyBytes, 'x'));
+  unannounced.omit_content_length = true;
+  unannounced.close_connection = true;
+  ScriptedReply redirect = ScriptedReply::Redirect(302, "/next");
+  redirect.body = std::string(kMaxReplyBytes + 1, 'r');
+  const Case cases[] = {
+      {"exactly the limit", ScriptedReply::Text(200, std::string(kMaxReplyBytes, 'x')), true},
+      {"one byte over", ScriptedReply::Text(500, std::string(kMaxReplyBytes + 1, 'x')), false},
+      {"three times over, length not announced", unannounced, false},
+      {"a redirect's body over", redirect, false},
+  };
+  FakeHttpServer server;
+  HttpClient client(testSettings());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    server.Enqueue(c.reply);
+    const Result<std::string> reply = client.PostForm(server.Url(), kForm);
+    if (c.fits) {
+      EXPECT_THAT(reply.error, IsOk());
+      EXPECT_EQ(reply.value.size(), kMaxReplyBytes);
+    } else {
+      EXPECT_THAT(reply.error, FailsWith("reply body larger than 4194304 bytes refused"));
+      EXPECT_LE(reply.value.size(), kMaxReplyBytes);
+    }
+    // The same client carries on.
+    server.Enqueue(ScriptedReply::Text(200, "203.0.113.7"));
+    const Result<std::string> next = client.Get(server.Url());
+    EXPECT_THAT(next.error, IsOk());
+    EXPECT_EQ(next.value, "203.0.113.7");
+  }
 }
 
 TEST(HttpExchangeTest, ConnectionFailuresAreErrors) {

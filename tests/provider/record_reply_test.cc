@@ -298,6 +298,43 @@ TEST(RecordReplyTest, FailsOnMalformedOrTrailingInput) {
   });
 }
 
+TEST(RecordReplyTest, LimitsRecordsToTenThousand) {
+  // A JSON array of `count` copies of `element`.
+  const auto array = [](std::size_t count, const std::string& element) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < count; ++i) out += (i > 0 ? "," : "") + element;
+    return out + "]";
+  };
+  const auto reply = [&](std::size_t count, const std::string& element) {
+    return R"({"status":{"code":"1"},"records":)" + array(count, element) + "}";
+  };
+  struct Case {
+    const char* label;
+    std::string body;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"at the limit", reply(kMaxRecords, "{}"), true},
+      {"nulls at the limit", reply(kMaxRecords, "null"), true},
+      {"one over", reply(kMaxRecords + 1, "{}"), false},
+      {"one null over", reply(kMaxRecords + 1, "null"), false},
+      {"a 4 MiB reply of empty records", reply((4 << 20) / 3, "{}"), false},
+      {"in a list that a later one replaces",
+       R"({"records":)" + array(kMaxRecords + 1, "null") + R"(,"Records":[]})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordList got;
+    const Error error = DecodeRecordList(c.body, got);
+    if (c.ok) {
+      ASSERT_THAT(error, IsOk());
+      EXPECT_EQ(got.Records.size(), kMaxRecords);
+    } else {
+      EXPECT_THAT(error, FailsWith(HasSubstr("more than 10000 elements in \"records\"")));
+    }
+  }
+}
+
 TEST(RecordReplyTest, LimitsNestingToTenThousandLevels) {
   const auto arrays = [](std::size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');

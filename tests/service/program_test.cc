@@ -91,6 +91,7 @@ TEST_F(ProgramTest, NothingConfiguredExitsZeroSilently) {
       {"missing file", (dir.path() / "missing.ini").string()},
       {"a directory", dir.path().string()},
       {"empty file", dir.WriteFile("empty.ini", "")},
+      {"endless device", "/dev/zero"},
       {"login only", dir.WriteFile("login.ini", "[common]\nid=13490\ntoken=abc\n")},
       {"records only",
        dir.WriteFile("records.ini", "[domain<home>]\ndomain=example.com\nprefix=www\n")},

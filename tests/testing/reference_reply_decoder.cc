@@ -136,7 +136,7 @@ std::optional<RecordList> mapRecordList(const Node& root) {
         return false;
       list.Status = s;
     } else if (folded == "records") {
-      if (value.type != Node::Type::kArray) return false;
+      if (value.type != Node::Type::kArray || value.items.size() > kMaxRecords) return false;
       std::vector<RecordInfo> all(value.items.size());
       for (std::size_t i = 0; i < all.size(); ++i) {
         if (!mapRecord(value.items[i], all[i])) return false;
