@@ -72,6 +72,12 @@ CURLcode configure(CURL* handle, const TransferRequest& request, curl_slist* hea
   set(curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
   set(curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str()));
   set(curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count())));
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // When the time limit ends a name lookup, libcurl would otherwise wait for its resolver
+  // thread, stuck in getaddrinfo for as long as the system resolver takes; this leaves the
+  // thread behind to finish on its own, so the lookup counts inside the limit.
+  set(curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L));
+#endif
   set(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToReplyBody));
   set(curl_easy_setopt(handle, CURLOPT_WRITEDATA, body));
   set(curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader));
