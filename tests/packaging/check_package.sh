@@ -162,10 +162,21 @@ check_deb() {
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "control field $field is missing"
   done
   [ "$(dpkg-deb -f "$deb" Section)" = net ] || fail "section is not net"
-  # dpkg-shlibdeps computed the library dependencies.
-  for field in libc6 libcurl4; do
-    dpkg-deb -f "$deb" Depends | grep -qw "$field" || fail "Depends lacks $field"
+  # dpkg-shlibdeps computed the library dependencies (libcurl's package is libcurl4t64 from
+  # Debian 13 on).
+  for field in libc6 'libcurl4(t64)?'; do
+    dpkg-deb -f "$deb" Depends | grep -qE "(^|[ ,])$field( |,|$)" || fail "Depends lacks $field"
   done
+  # A package for the Debian release it was built on, which its version names.
+  local version os_id='' os_version=''
+  version=$(dpkg-deb -f "$deb" Version)
+  if [ -r /etc/os-release ]; then
+    os_id=$(. /etc/os-release && echo "${ID:-}")
+    os_version=$(. /etc/os-release && echo "${VERSION_ID:-}")
+  fi
+  if [ "$os_id" = debian ] && [ -n "$os_version" ] && [[ $version != *"~deb$os_version" ]]; then
+    fail "version $version does not end in ~deb$os_version (this machine's Debian release)"
+  fi
 
   # Every entry root-owned; only the binary and directories executable; nothing under /etc.
   dpkg-deb -c "$deb" >"$scratch/listing"

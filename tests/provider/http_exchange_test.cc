@@ -19,6 +19,7 @@
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/fake_http_server.h"
 #include "tests/testing/fake_proxy.h"
+#include "tests/testing/temp_dir.h"
 #include "tests/testing/test_certificates.h"
 
 namespace vantrel {
@@ -165,6 +166,36 @@ TEST(HttpExchangeTest, ReusesConnectionsBetweenCalls) {
     EXPECT_EQ(server.RequestCount(), 3u);
     EXPECT_EQ(server.ConnectionCount(), 1u);
   }
+}
+
+// The parsed trust store is kept with the pooled handle: a new TLS connection, even to another
+// server, does not read the CA bundle again. That holds only because no CA directory is in use
+// (Debian's libcurl has /etc/ssl/certs built in, and with a directory libcurl re-reads the
+// bundle for every connection), so this also shows the built-in directory is switched off.
+TEST(HttpExchangeTest, KeepsTheParsedTrustStoreAcrossConnections) {
+  const testing::TempDir dir;
+  const std::string ca_file = dir.WriteFile("ca.pem", testing::TestCaPem());
+  HttpSettings settings = testSettings();
+  settings.ca_file = ca_file;
+  FakeHttpServer first(withTls());
+  FakeHttpServer second(withTls());
+  for (FakeHttpServer* server : {&first, &second}) {
+    server->SetHandler([](const RecordedRequest&) { return ScriptedReply::Text(200, "ok"); });
+  }
+  HttpClient client(settings);
+  ASSERT_THAT(client.Get(first.Url()).error, IsOk());
+
+  // The bundle now trusts nothing: only the store parsed before can verify the second server.
+  dir.WriteFile("ca.pem", "");
+  const Result<std::string> reply = client.Get(second.Url());
+  EXPECT_THAT(reply.error, IsOk());
+  EXPECT_EQ(reply.value, "ok");
+  EXPECT_EQ(second.ConnectionCount(), 1u);
+
+  // A client with fresh handles reads the emptied bundle and cannot verify anyone.
+  HttpClient fresh(settings);
+  EXPECT_THAT(fresh.Get(second.Url()).error, FailsWith(Not(IsEmpty())));
+  EXPECT_EQ(second.RequestCount(), 1u);
 }
 
 struct RedirectCase {
