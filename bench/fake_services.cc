@@ -40,7 +40,7 @@ std::string concat(const Parts&... parts) {
 
 // The texts used here are plain ASCII except the line name; only quotes and backslashes need
 // escaping.
-std::string quoted(std::string_view text) {
+std::string jsonString(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') out.push_back('\\');
@@ -51,8 +51,8 @@ std::string quoted(std::string_view text) {
 }
 
 std::string statusJson(std::string_view code, std::string_view message) {
-  return concat("\"status\":{\"code\":", quoted(code), ",\"message\":", quoted(message),
-                ",\"created_at\":", quoted(kCreatedAt), "}");
+  return concat("\"status\":{\"code\":", jsonString(code), ",\"message\":", jsonString(message),
+                ",\"created_at\":", jsonString(kCreatedAt), "}");
 }
 
 std::string failureJson(std::string_view code, std::string_view message) {
@@ -61,19 +61,19 @@ std::string failureJson(std::string_view code, std::string_view message) {
 
 std::string recordJson(const StoredRecord& record) {
   return concat(
-      "{\"id\":", quoted(record.id), ",\"ttl\":\"600\",\"value\":", quoted(record.value),
-      ",\"enabled\":\"1\",\"status\":\"enable\",\"updated_on\":", quoted(kCreatedAt),
-      ",\"name\":", quoted(record.name),
-      ",\"line\":\"默认\",\"line_id\":\"0\",\"type\":", quoted(record.type),
+      "{\"id\":", jsonString(record.id), ",\"ttl\":\"600\",\"value\":", jsonString(record.value),
+      ",\"enabled\":\"1\",\"status\":\"enable\",\"updated_on\":", jsonString(kCreatedAt),
+      ",\"name\":", jsonString(record.name),
+      ",\"line\":\"默认\",\"line_id\":\"0\",\"type\":", jsonString(record.type),
       ",\"weight\":null,\"monitor_status\":\"\",\"remark\":\"\",\"use_aqb\":\"no\",\"mx\":",
-      quoted(record.mx), "}");
+      jsonString(record.mx), "}");
 }
 
 std::string listJson(const std::string& domain, const std::vector<StoredRecord>& records) {
   const std::string count = std::to_string(records.size());
   std::string out = concat(
-      "{", statusJson("1", kOk), ",\"domain\":{\"id\":\"1000001\",\"name\":", quoted(domain),
-      ",\"punycode\":", quoted(domain),
+      "{", statusJson("1", kOk), ",\"domain\":{\"id\":\"1000001\",\"name\":", jsonString(domain),
+      ",\"punycode\":", jsonString(domain),
       ",\"grade\":\"DP_Free\",\"owner\":\"owner@example.com\",\"ext_status\":\"\","
       "\"ttl\":600,\"min_ttl\":600,\"dnspod_ns\":[\"ns1.example.net\",\"ns2.example.net\"],"
       "\"status\":\"enable\",\"can_handle_at_ns\":true},\"info\":{\"sub_domains\":\"",
@@ -241,7 +241,7 @@ std::string FakeServices::State::answerCall(const std::string& path, const Form&
       count(&FakeServiceStats::ddns_applied);
     }
     return concat("{", statusJson("1", kOk), ",\"record\":{\"id\":", record.id,
-                  ",\"name\":", quoted(record.name), ",\"value\":", quoted(value), "}}");
+                  ",\"name\":", jsonString(record.name), ",\"value\":", jsonString(value), "}}");
   }
   return failureJson("8", "Record id invalid");
 }

@@ -482,6 +482,7 @@ int main(int argc, char** argv) {
     Logger logger([&lines](std::string_view line) { lines.Count(line); },
                   [] { return std::chrono::system_clock::now(); });
     LastPublicIp last_public_ip;
+    RunOrder run_order;
     const std::string echo_url = fakes.echo_url;
     const UpdateRunContext context{
         .lookup_public_ip =
@@ -492,6 +493,7 @@ int main(int argc, char** argv) {
               return ip;
             },
         .last_public_ip = &last_public_ip,
+        .run_order = &run_order,
         .logger = &logger,
     };
     DNSPod dnspod(

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 namespace vantrel {
@@ -24,6 +25,10 @@ Result<std::string> ReadWholeFile(const std::string& path) {
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
+      if (static_cast<std::size_t>(n) > kMaxFileBytes - content.size()) {
+        ::close(fd);
+        return {{}, Error::Fail("file larger than " + std::to_string(kMaxFileBytes) + " bytes")};
+      }
       content.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0) {
       break;

@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
+
+#include "provider/reply_body.h"
 
 namespace vantrel {
 namespace {
@@ -12,14 +15,10 @@ struct HeaderState {
   bool complete = false;
 };
 
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
 // Sees every header line of every answer libcurl reads, 1xx interim answers included, so the
 // start of the final answer is known even when the transfer fails later.
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+// Allocates nothing, so nothing can throw through libcurl.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& state = *static_cast<HeaderState*>(user);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
@@ -46,7 +45,7 @@ struct SlistFree {
 // Every option is set before each request: a pooled handle must carry nothing over from the
 // previous one except its connections and caches.
 CURLcode configure(CURL* handle, const TransferRequest& request, curl_slist* headers,
-                   char* error_buffer, std::string* body, HeaderState* header_state) {
+                   char* error_buffer, ReplyBody* body, HeaderState* header_state) {
   CURLcode code = CURLE_OK;
   const auto set = [&code](CURLcode result) {
     if (code == CURLE_OK) code = result;
@@ -73,7 +72,13 @@ CURLcode configure(CURL* handle, const TransferRequest& request, curl_slist* hea
   set(curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
   set(curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str()));
   set(curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count())));
-  set(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody));
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // When the time limit ends a name lookup, libcurl would otherwise wait for its resolver
+  // thread, stuck in getaddrinfo for as long as the system resolver takes; this leaves the
+  // thread behind to finish on its own, so the lookup counts inside the limit.
+  set(curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L));
+#endif
+  set(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToReplyBody));
   set(curl_easy_setopt(handle, CURLOPT_WRITEDATA, body));
   set(curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader));
   set(curl_easy_setopt(handle, CURLOPT_HEADERDATA, header_state));
@@ -92,6 +97,7 @@ CURLcode configure(CURL* handle, const TransferRequest& request, curl_slist* hea
 
 TransferOutcome PerformTransfer(CURL* handle, const TransferRequest& request) {
   TransferOutcome outcome;
+  ReplyBody body;
   HeaderState header_state;
   char error_buffer[CURL_ERROR_SIZE] = {};
 
@@ -110,13 +116,15 @@ TransferOutcome PerformTransfer(CURL* handle, const TransferRequest& request) {
   }
 
   curl_easy_reset(handle);
-  CURLcode code =
-      configure(handle, request, headers.get(), error_buffer, &outcome.body, &header_state);
+  CURLcode code = configure(handle, request, headers.get(), error_buffer, &body, &header_state);
   if (code == CURLE_OK) code = curl_easy_perform(handle);
 
   outcome.status = header_state.status;
   outcome.headers_complete = header_state.complete;
-  if (code != CURLE_OK) {
+  outcome.body = std::move(body.bytes);
+  if (body.failure != ReplyBody::Failure::kNone) {
+    outcome.error = Error::Fail(body.FailureText());
+  } else if (code != CURLE_OK) {
     outcome.error = Error::Fail(error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code));
   }
   char* location = nullptr;

@@ -1,7 +1,8 @@
 // One HTTP request and its answer through a libcurl easy handle, with every setting fixed by
 // vantrel: no redirect following (the caller runs its own chain), http and https only,
 // certificates and host names verified, no cookie engine, no signals, the proxy chosen by the
-// caller and never read from the environment by libcurl.
+// caller and never read from the environment by libcurl, and a time limit that a hung name
+// lookup cannot outlast (libcurl 7.87 or later with its threaded resolver).
 #pragma once
 
 #include <curl/curl.h>

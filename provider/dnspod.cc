@@ -25,21 +25,34 @@ Form DNSPod::publicRequest() const {
   return Form{{"login_token", {LoginToken}}, {"format", {"json"}}};
 }
 
-Error DNSPod::GetRecordList(const std::string& domain) {
+bool IsLoginRefusal(std::string_view status_code) {
+  return status_code == "-1" || status_code == "-8";
+}
+
+Error DNSPod::GetRecordList(const std::string& domain) { return FetchRecordList(domain).error; }
+
+RecordCallOutcome DNSPod::FetchRecordList(const std::string& domain) {
   Form form = publicRequest();
   form["domain"] = {domain};
   Result<std::string> reply = post_(api_base_ + "/Record.List", form);
-  if (!reply.error.ok()) return reply.error;
+  if (!reply.error.ok()) return {reply.error};
   auto list = std::make_shared<vantrel::RecordList>();
-  if (Error e = DecodeRecordList(reply.value, *list); !e.ok()) return e;
-  if (list->Status.Code != "1") return Error::Fail(list->Status.Message);
+  if (Error e = DecodeRecordList(reply.value, *list); !e.ok()) return {e};
+  if (list->Status.Code != "1") {
+    return {Error::Fail(list->Status.Message), IsLoginRefusal(list->Status.Code)};
+  }
   RecordList.Store(domain, std::move(list));
   return {};
 }
 
 Error DNSPod::SetDdnsRecord(const std::string& domain, const std::string& subDomain,
                             const std::string& value) {
-  if (Error e = GetRecordList(domain); !e.ok()) return e;
+  return UpdateRecord(domain, subDomain, value).error;
+}
+
+RecordCallOutcome DNSPod::UpdateRecord(const std::string& domain, const std::string& subDomain,
+                                       const std::string& value) {
+  if (RecordCallOutcome listed = FetchRecordList(domain); !listed.error.ok()) return listed;
   // The list just stored, or one that a concurrent call for this domain stored since: either
   // is a whole successful reply, and this snapshot stays as it is while we read it.
   const std::shared_ptr<const vantrel::RecordList> list = RecordList.Load(domain);
@@ -52,7 +65,7 @@ Error DNSPod::SetDdnsRecord(const std::string& domain, const std::string& subDom
       }
     }
   }
-  if (found == nullptr || found->Id.empty()) return Error::Fail("record not found");
+  if (found == nullptr || found->Id.empty()) return {Error::Fail("record not found")};
   if (found->Value == value) return {};
 
   Form form = publicRequest();
@@ -62,10 +75,10 @@ Error DNSPod::SetDdnsRecord(const std::string& domain, const std::string& subDom
   form["record_line"] = {found->Line};
   form["value"] = {value};
   Result<std::string> reply = post_(api_base_ + "/Record.Ddns", form);
-  if (!reply.error.ok()) return reply.error;
+  if (!reply.error.ok()) return {reply.error};
   DdnsReply ddns;
-  if (Error e = DecodeDdnsReply(reply.value, ddns); !e.ok()) return e;
-  if (ddns.Status.Code != "1") return Error::Fail("update record error");
+  if (Error e = DecodeDdnsReply(reply.value, ddns); !e.ok()) return {e};
+  if (ddns.Status.Code != "1") return {Error::Fail("update record error")};
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "provider/record_reply.h"
 #include "support/text.h"
@@ -35,6 +36,19 @@ class RecordCache {
   std::map<std::string, std::shared_ptr<const RecordList>> entries_;
 };
 
+// The outcome of one record call, for callers that must tell a refused login from the other
+// failures.
+struct RecordCallOutcome {
+  Error error;
+  // "Record.List" answered with a status code that refuses the login itself ("-1": login
+  // failed, "-8": login blocked after too many failures). Every further call with the same
+  // login would be refused too, and counts towards the provider's ban on failed logins.
+  bool login_refused = false;
+};
+
+// True for the "Record.List" status codes that refuse the login: "-1" and "-8".
+bool IsLoginRefusal(std::string_view status_code);
+
 class DNSPod {
  public:
   // A client that posts through PostFormRequest to RecordApiBase(). Defined apart from the
@@ -50,6 +64,8 @@ class DNSPod {
   // decoder's error, or the provider's status message verbatim (possibly empty) when the status
   // code is not "1". A failed call leaves the cache as it was.
   Error GetRecordList(const std::string& domain);
+  // The same, telling a refused login apart.
+  RecordCallOutcome FetchRecordList(const std::string& domain);
 
   // Makes the A record named `subDomain` in `domain` hold `value`: fetches a fresh list, takes
   // the first record with that name and type "A", and posts "Record.Ddns" only when its value
@@ -57,6 +73,9 @@ class DNSPod {
   // error, "update record error" when the provider's status code is not "1".
   Error SetDdnsRecord(const std::string& domain, const std::string& subDomain,
                       const std::string& value);
+  // The same, telling a refused login apart.
+  RecordCallOutcome UpdateRecord(const std::string& domain, const std::string& subDomain,
+                                 const std::string& value);
 
   const std::string LoginToken;  // "<id>,<token>"; never changed
   RecordCache RecordList;

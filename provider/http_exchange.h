@@ -12,10 +12,14 @@
 // never use a proxy. Each request carries the User-Agent "vantrel/<version> (<contact e-mail>)"
 // and no other header of ours beyond a form's content type. No cookies are kept.
 //
-// Error texts are libcurl's, passed on unchanged, except three of our own: "redirect answer
-// <status> without a Location header", "redirect from HTTPS to another scheme refused", and
-// libcurl's own texts for CURLE_TOO_MANY_REDIRECTS and CURLE_OPERATION_TIMEDOUT when our
-// redirect loop runs out of requests or time.
+// No answer's body is kept beyond kMaxReplyBytes (4 MiB, provider/reply_body.h): a longer one
+// fails the exchange, and so does a body that cannot be stored for want of memory.
+//
+// Error texts are libcurl's, passed on unchanged, except our own: "redirect answer <status>
+// without a Location header", "redirect from HTTPS to another scheme refused", the texts of
+// ReplyBody::FailureText for a body too large or out of memory, and libcurl's own texts for
+// CURLE_TOO_MANY_REDIRECTS and CURLE_OPERATION_TIMEDOUT when our redirect loop runs out of
+// requests or time.
 //
 // All functions and HttpClient's members are safe to call from several threads at once.
 #pragma once

@@ -101,6 +101,11 @@ JsonReader::Kind JsonReader::Peek() {
   }
 }
 
+Error JsonReader::Refuse(std::string_view what) {
+  skipSpace();
+  return fail(what);
+}
+
 Error JsonReader::WrongType(std::string_view expected, std::string_view key) {
   const Kind kind = Peek();
   if (kind == Kind::kNone) return unexpected();

@@ -60,6 +60,9 @@ class JsonReader {
   // error when no value starts here.
   Error WrongType(std::string_view expected, std::string_view key);
 
+  // The error for a next value that the caller will not take for a reason of its own, `what`.
+  Error Refuse(std::string_view what);
+
  private:
   struct Open {
     bool empty;  // no member or element read yet

@@ -1,6 +1,7 @@
 #include "provider/record_reply.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 #include "provider/json_reader.h"
@@ -12,13 +13,12 @@ namespace {
 
 using Kind = JsonReader::Kind;
 
-// One field of a record: its JSON key (lower-case ASCII) and how a non-null value is read.
-// `decode` always reads the whole value, checking its type; it stores it in `out` only when
-// `store` is set, so that a key that loses to another still has its value checked.
+// One field of a record: its JSON key (lower-case ASCII) and how a non-null value is read into
+// `out`, checking its type.
 template <typename T>
 struct Field {
   std::string_view key;
-  Error (*decode)(JsonReader& in, T& out, bool store, std::string_view key);
+  Error (*decode)(JsonReader& in, T& out, std::string_view key);
 };
 
 // True when `key` equals `name` under Unicode simple case folding. `name` is lower-case ASCII,
@@ -43,29 +43,21 @@ bool foldEquals(std::string_view key, std::string_view name) {
   return i == name.size();
 }
 
-// Reads an object into `out` by `fields`. A key matches the field with exactly its name, else
-// the one it equals under case folding. Between keys matching one field, an exact one wins over
-// folded ones, and the later wins among equals. Null never changes a field; unmatched keys are
-// skipped.
+// Reads an object into `out` by `fields`. A key names the field it equals under case folding;
+// no two field names fold to each other, so every spelling of a name reaches the same field,
+// and each value read replaces the one before (the later counts, whatever its spelling). Null
+// never changes a field; unmatched keys are skipped.
 template <typename T, std::size_t N>
 Error decodeObject(JsonReader& in, T& out, const std::array<Field<T>, N>& fields,
                    std::string_view what) {
   if (in.Peek() != Kind::kObject) return in.WrongType("object", what);
   if (Error e = in.BeginObject(); !e.ok()) return e;
-  std::array<bool, N> exact_seen{};
   std::string key;
   for (;;) {
     const Result<bool> more = in.NextMember(key);
     if (!more.error.ok()) return more.error;
     if (!more.value) return {};
     std::size_t index = N;
-    bool exact = false;
-    for (std::size_t i = 0; i < N && index == N; ++i) {
-      if (fields[i].key == key) {
-        index = i;
-        exact = true;
-      }
-    }
     for (std::size_t i = 0; i < N && index == N; ++i) {
       if (foldEquals(key, fields[i].key)) index = i;
     }
@@ -77,18 +69,16 @@ Error decodeObject(JsonReader& in, T& out, const std::array<Field<T>, N>& fields
       if (Error e = in.ReadNull(); !e.ok()) return e;
       continue;
     }
-    const bool store = exact || !exact_seen[index];
-    exact_seen[index] = exact_seen[index] || exact;
-    if (Error e = fields[index].decode(in, out, store, fields[index].key); !e.ok()) return e;
+    if (Error e = fields[index].decode(in, out, fields[index].key); !e.ok()) return e;
   }
 }
 
 template <typename T, std::string T::*kMember>
-Error textField(JsonReader& in, T& out, bool store, std::string_view key) {
+Error textField(JsonReader& in, T& out, std::string_view key) {
   if (in.Peek() != Kind::kString) return in.WrongType("text", key);
   std::string text;
   if (Error e = in.ReadString(text); !e.ok()) return e;
-  if (store) out.*kMember = std::move(text);
+  out.*kMember = std::move(text);
   return {};
 }
 
@@ -119,16 +109,16 @@ constexpr std::array<Field<DdnsStatus>, 1> kDdnsStatusFields{{
     {"code", &textField<DdnsStatus, &DdnsStatus::Code>},
 }};
 
-Error listStatusField(JsonReader& in, RecordList& out, bool store, std::string_view key) {
+Error listStatusField(JsonReader& in, RecordList& out, std::string_view key) {
   ListStatus status;
   if (Error e = decodeObject(in, status, kListStatusFields, key); !e.ok()) return e;
-  if (store) out.Status = std::move(status);
+  out.Status = std::move(status);
   return {};
 }
 
 // A null element becomes an empty record: it keeps its place in the list but can match no
 // name, so it is never chosen.
-Error recordsField(JsonReader& in, RecordList& out, bool store, std::string_view key) {
+Error recordsField(JsonReader& in, RecordList& out, std::string_view key) {
   if (in.Peek() != Kind::kArray) return in.WrongType("array", key);
   if (Error e = in.BeginArray(); !e.ok()) return e;
   std::vector<RecordInfo> records;
@@ -136,6 +126,9 @@ Error recordsField(JsonReader& in, RecordList& out, bool store, std::string_view
     const Result<bool> more = in.NextElement();
     if (!more.error.ok()) return more.error;
     if (!more.value) break;
+    if (records.size() == kMaxRecords) {
+      return in.Refuse("more than " + std::to_string(kMaxRecords) + " elements in \"records\"");
+    }
     RecordInfo& record = records.emplace_back();
     if (in.Peek() == Kind::kNull) {
       if (Error e = in.ReadNull(); !e.ok()) return e;
@@ -143,7 +136,7 @@ Error recordsField(JsonReader& in, RecordList& out, bool store, std::string_view
       return e;
     }
   }
-  if (store) out.Records = std::move(records);
+  out.Records = std::move(records);
   return {};
 }
 
@@ -152,10 +145,10 @@ constexpr std::array<Field<RecordList>, 2> kRecordListFields{{
     {"records", &recordsField},
 }};
 
-Error ddnsStatusField(JsonReader& in, DdnsReply& out, bool store, std::string_view key) {
+Error ddnsStatusField(JsonReader& in, DdnsReply& out, std::string_view key) {
   DdnsStatus status;
   if (Error e = decodeObject(in, status, kDdnsStatusFields, key); !e.ok()) return e;
-  if (store) out.Status = std::move(status);
+  out.Status = std::move(status);
   return {};
 }
 

@@ -2,20 +2,21 @@
 //
 // Decoding is deliberately lenient where the provider's replies vary and strict where a wrong
 // reply could be mistaken for a good one:
-//  - object keys match field names exactly, else without regard to case (simple case folding:
-//    ASCII letters, and U+017F and U+212A for "s" and "k"). Among the keys that match one
-//    field, an exact one wins over folded ones; among equals the later counts. So
-//    {"code":"1","CODE":"2"} gives "1" and {"Code":"1","CODE":"2"} gives "2";
+//  - object keys match field names without regard to case (simple case folding: ASCII
+//    letters, and U+017F and U+212A for "s" and "k"). No two field names fold to each other, so
+//    every spelling of a name is the same field, and when a field is given twice the later
+//    value counts whatever its spelling: {"code":"1","CODE":"2"} gives "2";
 //  - an object or array value replaces its field whole (nothing of an earlier one is kept);
 //  - keys not listed are skipped whatever they hold (checked as JSON, never converted);
 //  - null never changes a field, and a null key counts as absent; a top-level null leaves the
 //    whole reply empty; a null element of "records" is an empty RecordInfo;
 //  - invalid UTF-8 and lone surrogate escapes inside strings become U+FFFD;
-//  - a listed key whose value has another type (even one that loses to another key), a
-//    top-level value that is not an object, malformed JSON, trailing non-white-space, or
-//    nesting deeper than 10,000 levels fail.
+//  - a listed key whose value has another type (even one that a later key replaces), a
+//    top-level value that is not an object, malformed JSON, trailing non-white-space,
+//    nesting deeper than 10,000 levels, or a "records" list longer than kMaxRecords fail.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,11 @@
 #include "support/text.h"
 
 namespace vantrel {
+
+// The most elements a "records" list may have. DNSPod lists at most 3,000 records in one call;
+// the bound keeps what one decode allocates small whatever the reply holds (a 4 MiB reply of
+// empty elements would otherwise become over a million records of 14 texts each).
+inline constexpr std::size_t kMaxRecords = 10'000;
 
 // One DNS record of a domain, as "Record.List" reports it. Every field is text.
 // (The empty initializers let designated initializers name only the fields they set.)

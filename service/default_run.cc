@@ -13,12 +13,19 @@ LastPublicIp& lastPublicNetworkIp() {
   return memory;
 }
 
+// Never destroyed, for the same reason.
+RunOrder& runOrder() {
+  static RunOrder& order = *new RunOrder();
+  return order;
+}
+
 }  // namespace
 
 void UpdateDnspodDdnsRecord(DNSPod& dnspod, const Config& config) {
   const UpdateRunContext context{
       .lookup_public_ip = [] { return GetPublicNetworkIp(); },
       .last_public_ip = &lastPublicNetworkIp(),
+      .run_order = &runOrder(),
       .logger = &DefaultLogger(),
   };
   RunUpdate(context, dnspod, config);

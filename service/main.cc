@@ -8,11 +8,14 @@
 #include "provider/dnspod.h"
 #include "provider/http_exchange.h"
 #include "service/fd_output.h"
+#include "service/process_safety.h"
 #include "service/ticker.h"
 #include "service/update_run.h"
 
 int main(int argc, char** argv) {
   using namespace vantrel;
+  // First of all: the banner below may already meet a reader that has gone away.
+  HardenProcess();
   InitHttp();
   Welcome();
   const CommandLine command_line =

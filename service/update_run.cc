@@ -15,9 +15,12 @@ void LastPublicIp::Set(std::string ip) {
 }
 
 void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config) {
+  RunOrder& order = *context.run_order;
+  const RunOrder::Ticket ticket = order.Start();
   auto [ip, lookup_error] = context.lookup_public_ip();
   // Without an address there is nothing to decide; the next tick asks again.
   if (!lookup_error.ok()) return;
+  order.Looked(ticket, ip);
 
   // One read under the lock; the network calls below run without it.
   if (ip == context.last_public_ip->Get()) {
@@ -25,18 +28,34 @@ void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& co
     return;
   }
 
+  const std::unique_lock<std::mutex> record_phase = order.EnterRecordPhase();
+  // Cleared before the first overtaking check: a newer run that read the old address as
+  // unchanged has then surely reported its lookup, and this run stops before any request.
+  context.last_public_ip->Set(std::string());
+
   bool all_succeeded = true;
+  // Once the API has refused the login, every further call of this run would be refused too,
+  // and each counts towards the provider's ban on failed logins.
+  bool login_refused = false;
   for (const DomainConfig& record : config.DomainList) {
-    const Error error = dnspod.SetDdnsRecord(record.Domain, record.Prefix, ip);
+    // A run that started later saw another address and will bring every record to it; going
+    // on would put this run's older address back.
+    if (order.Overtaken(ticket, ip)) return;
+    bool succeeded = false;
+    if (!login_refused) {
+      const RecordCallOutcome outcome = dnspod.UpdateRecord(record.Domain, record.Prefix, ip);
+      succeeded = outcome.error.ok();
+      login_refused = outcome.login_refused;
+    }
     // The error's own text is never shown: one fixed line per record.
-    const char* message = error.ok() ? kRefreshedMessage : kFailedMessage;
+    const char* message = succeeded ? kRefreshedMessage : kFailedMessage;
     context.logger->Log(FormatMessage(message, {ip, record.Prefix, record.Domain}));
-    if (!error.ok()) all_succeeded = false;
+    if (!succeeded) all_succeeded = false;
   }
 
-  // Remember the address only when every record holds it. Otherwise forget any earlier one, so
-  // the next run goes to the records again, even if the address returns to what was remembered.
-  context.last_public_ip->Set(all_succeeded ? std::move(ip) : std::string());
+  // Remember the address only when every record holds it; otherwise the memory stays empty, so
+  // the next run goes to the records again, even if the address returns to an earlier one.
+  if (all_succeeded) context.last_public_ip->Set(std::move(ip));
 }
 
 }  // namespace vantrel

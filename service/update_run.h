@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "provider/dnspod.h"
 #include "service/logger.h"
+#include "service/run_order.h"
 #include "support/text.h"
 
 namespace vantrel {
@@ -21,8 +22,8 @@ std::string BannerText();
 void Welcome();
 
 // The address with which every record of the last run that reached the records succeeded;
-// empty when that run did not succeed for every record. Reads and writes take the lock for
-// that access only.
+// empty when that run did not succeed for every record, and while a run is changing records.
+// Reads and writes take the lock for that access only.
 class LastPublicIp {
  public:
   std::string Get() const;
@@ -37,6 +38,7 @@ class LastPublicIp {
 struct UpdateRunContext {
   std::function<Result<std::string>()> lookup_public_ip;
   LastPublicIp* last_public_ip;
+  RunOrder* run_order;
   Logger* logger;
 };
 
@@ -46,12 +48,18 @@ inline constexpr char kRefreshedMessage[] = "公网IP：%s，域名记录：%s.%
 inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s，刷新失败\n";
 
 // One run against `context`, `dnspod` and the records of `config`:
-//  1. asks context.lookup_public_ip for the address; on failure the run ends without a word;
+//  1. takes its ticket from context.run_order and asks context.lookup_public_ip for the address;
+//     on failure the run ends without a word; otherwise it reports the address to run_order;
 //  2. when the address equals the remembered one, logs kUnchangedMessage and ends;
-//  3. otherwise has `dnspod` set every record of config.DomainList in order (duplicates too),
-//     logging kRefreshedMessage or kFailedMessage for each, never an error's text;
-//  4. remembers the address when every record succeeded and clears the memory otherwise, in one
-//     write, so a record that failed is tried again by the next run.
+//  3. otherwise enters the record phase (one run at a time) and clears the memory, so that no
+//     run concludes "unchanged" from it while records change;
+//  4. has `dnspod` set every record of config.DomainList in order (duplicates too), logging
+//     kRefreshedMessage or kFailedMessage for each, never an error's text; once the API has
+//     refused the login, the remaining records are logged as failed without a request;
+//  5. remembers the address when every record succeeded and leaves the memory empty otherwise,
+//     so a record that failed is tried again by the next run.
+// Before each record the run checks whether it has been overtaken (a run that started later
+// looked up another address); if so it ends there, with no request, log line or memory write.
 // Any number of runs may overlap. REQUIRES: every member of `context` is set.
 void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config);
 

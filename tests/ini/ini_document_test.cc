@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ini/read_file.h"
 #include "tests/ini/document_invariants.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/temp_dir.h"
@@ -272,6 +275,20 @@ TEST(IniDocumentTest, LoadFileOfEmptyFileGivesTheImplicitSection) {
   EXPECT_THAT(doc.GetNames(""), ElementsAre("BuiltCommon"));
 }
 
+// A file of `size` zero bytes (sparse, so cheap to make).
+std::string sizedFile(const TempDir& dir, const std::string& name, std::uintmax_t size) {
+  const std::string path = dir.WriteFile(name, "");
+  std::filesystem::resize_file(path, size);
+  return path;
+}
+
+TEST(IniDocumentTest, FilesUpToTheSizeLimitAreReadWhole) {
+  const TempDir dir;
+  const Result<std::string> read = ReadWholeFile(sizedFile(dir, "limit.ini", kMaxFileBytes));
+  ASSERT_THAT(read.error, IsOk());
+  EXPECT_EQ(read.value.size(), kMaxFileBytes);
+}
+
 TEST(IniDocumentTest, LoadFileFailureLeavesTheDocumentEmpty) {
   const TempDir dir;
   struct Case {
@@ -283,6 +300,8 @@ TEST(IniDocumentTest, LoadFileFailureLeavesTheDocumentEmpty) {
       {dir.path().string(), "Is a directory"},
       {"", "No such file or directory"},
       {(dir.path() / "missing" / "a.ini").string(), "No such file or directory"},
+      {sizedFile(dir, "huge.ini", kMaxFileBytes + 1), "file larger than 16777216 bytes"},
+      {"/dev/zero", "file larger than 16777216 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -8,7 +8,8 @@
 #                                           listing, and every CHECK on its contents (dpkg -x)
 #
 # Nothing is installed on this machine. Exit status: 0 passed, 1 failed, 77 skipped (a tool
-# that the check needs is missing).
+# that the check needs is missing). VANTREL_EMULATOR names the program that runs a binary built
+# for another architecture (qemu-aarch64 for arm64); empty for one built for this machine.
 set -uo pipefail
 
 readonly kSkip=77
@@ -23,6 +24,8 @@ fail() {
 }
 
 have() { command -v "$1" >/dev/null 2>&1; }
+
+read -r -a emulator <<<"${VANTREL_EMULATOR:-}"
 
 # The paths the unit names, read from the unit itself so that any install prefix works.
 unit_file() { find "$root" -name vantrel.service -type f | head -n 1; }
@@ -54,12 +57,12 @@ check_layout() {
   local proxy=http://127.0.0.1:9 status
   local -a env_run=(env -u NO_PROXY -u no_proxy "HTTP_PROXY=$proxy" "http_proxy=$proxy"
     "HTTPS_PROXY=$proxy" "https_proxy=$proxy")
-  "${env_run[@]}" timeout 10 "$root$binary" -c "$example" >"$scratch/out" 2>"$scratch/err"
+  "${env_run[@]}" timeout 10 "${emulator[@]}" "$root$binary" -c "$example" >"$scratch/out" 2>"$scratch/err"
   status=$?
   [ "$status" -eq 0 ] || fail "the example as shipped: exit status $status, expected 0"
   [ ! -s "$scratch/err" ] || fail "the example as shipped wrote to standard error: $(cat "$scratch/err")"
   sed -E 's/^# ?((id|token|domain|prefix) =)/\1/' "$example" >"$scratch/uncommented.ini"
-  "${env_run[@]}" timeout 2 "$root$binary" -c "$scratch/uncommented.ini" >/dev/null 2>&1
+  "${env_run[@]}" timeout 2 "${emulator[@]}" "$root$binary" -c "$scratch/uncommented.ini" >/dev/null 2>&1
   status=$?
   [ "$status" -eq 124 ] || fail "the uncommented example: exit status $status, expected it to keep running"
 }
@@ -177,10 +180,21 @@ check_deb() {
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "control field $field is missing"
   done
   [ "$(dpkg-deb -f "$deb" Section)" = net ] || fail "section is not net"
-  # dpkg-shlibdeps computed the library dependencies.
-  for field in libc6 libcurl4; do
-    dpkg-deb -f "$deb" Depends | grep -qw "$field" || fail "Depends lacks $field"
+  # dpkg-shlibdeps computed the library dependencies (libcurl's package is libcurl4t64 from
+  # Debian 13 on).
+  for field in libc6 'libcurl4(t64)?'; do
+    dpkg-deb -f "$deb" Depends | grep -qE "(^|[ ,])$field( |,|$)" || fail "Depends lacks $field"
   done
+  # A package for the Debian release it was built on, which its version names.
+  local version os_id='' os_version=''
+  version=$(dpkg-deb -f "$deb" Version)
+  if [ -r /etc/os-release ]; then
+    os_id=$(. /etc/os-release && echo "${ID:-}")
+    os_version=$(. /etc/os-release && echo "${VERSION_ID:-}")
+  fi
+  if [ "$os_id" = debian ] && [ -n "$os_version" ] && [[ $version != *"~deb$os_version" ]]; then
+    fail "version $version does not end in ~deb$os_version (this machine's Debian release)"
+  fi
 
   # Every entry root-owned; only the binary and directories executable; nothing under /etc.
   dpkg-deb -c "$deb" >"$scratch/listing"
@@ -216,6 +230,24 @@ check_deb() {
       fail "the copyright file is not in the machine-readable format"
     grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not name the MIT (Expat) licence"
   fi
+  # The binary is built for the architecture that the package declares.
+  if have file; then
+    local arch machine
+    arch=$(dpkg-deb -f "$deb" Architecture)
+    case "$arch" in
+      amd64) machine='ELF 64-bit LSB .*, x86-64,' ;;
+      arm64) machine='ELF 64-bit LSB .*, ARM aarch64,' ;;
+      armhf) machine='ELF 32-bit LSB .*, ARM, EABI5 .*/ld-linux-armhf\.so\.3' ;;
+      *) machine= ;;
+    esac
+    out=$(file -b "$root$(installed_binary)")
+    if [ -z "$machine" ]; then
+      echo "note: no machine type known for $arch; the binary is: $out"
+    elif ! grep -qE "$machine" <<<"$out"; then
+      fail "the binary is not built for $arch: $out"
+    fi
+  fi
+
   local changelog top
   changelog=$(find "$root" -path '*/doc/vantrel/changelog.Debian.gz' -type f)
   if [ -z "$changelog" ]; then

@@ -290,6 +290,44 @@ TEST_F(DnspodTest, ExchangeErrorOfTheListIsPassedOn) {
   EXPECT_EQ(client_.RecordList.Load("example.com"), nullptr);
 }
 
+TEST_F(DnspodTest, TellsARefusedLoginFromOtherFailures) {
+  struct Case {
+    const char* label;
+    std::string list_reply;  // empty: the list exchange fails
+    const char* ddns_reply;  // null: no update is sent
+    bool refused;
+  };
+  const std::string record_elsewhere = listReply({record("11", "home", "A", "203.0.113.7")});
+  const Case cases[] = {
+      {"login failed", R"({"status":{"code":"-1","message":"Login failed"}})", nullptr, true},
+      {"login blocked", R"({"status":{"code":"-8","message":"Login blocked"}})", nullptr, true},
+      {"any spelling of the code", R"({"status":{"code":"1","CODE":"-8"}})", nullptr, true},
+      {"other status code", R"({"status":{"code":"8","message":"x"}})", nullptr, false},
+      {"domain error", R"({"status":{"code":"-15","message":"x"}})", nullptr, false},
+      {"exchange failure", "", nullptr, false},
+      {"undecodable list", "<html>", nullptr, false},
+      {"record not found", listReply({}), nullptr, false},
+      {"update refused", record_elsewhere, R"({"status":{"code":"-1"}})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeApi api;
+    DNSPod client(kLogin, api.Poster(), kApi);
+    if (c.list_reply.empty()) {
+      api.Fail("Could not connect");
+    } else {
+      api.Reply(c.list_reply);
+    }
+    if (c.ddns_reply != nullptr) api.Reply(c.ddns_reply);
+    const RecordCallOutcome outcome = client.UpdateRecord("example.com", "home", "198.51.100.23");
+    EXPECT_FALSE(outcome.error.ok());
+    EXPECT_EQ(outcome.login_refused, c.refused);
+    EXPECT_EQ(api.RepliesLeft(), 0u);
+    api.Reply(c.list_reply.empty() ? record_elsewhere : c.list_reply);
+    EXPECT_EQ(client.FetchRecordList("example.com").login_refused, c.refused);
+  }
+}
+
 // Many runs at once for one domain, each list reply different: every call succeeds, and a
 // snapshot someone holds never changes under them, however often the entry is replaced.
 TEST(ConcurrentDnspodTest, SnapshotsStayWholeAndUnchanged) {

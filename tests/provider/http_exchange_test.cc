@@ -13,11 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "provider/reply_body.h"
 #include "support/about.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/fake_http_server.h"
 #include "tests/testing/fake_proxy.h"
+#include "tests/testing/temp_dir.h"
 #include "tests/testing/test_certificates.h"
 
 namespace vantrel {
@@ -164,6 +166,36 @@ TEST(HttpExchangeTest, ReusesConnectionsBetweenCalls) {
     EXPECT_EQ(server.RequestCount(), 3u);
     EXPECT_EQ(server.ConnectionCount(), 1u);
   }
+}
+
+// The parsed trust store is kept with the pooled handle: a new TLS connection, even to another
+// server, does not read the CA bundle again. That holds only because no CA directory is in use
+// (Debian's libcurl has /etc/ssl/certs built in, and with a directory libcurl re-reads the
+// bundle for every connection), so this also shows the built-in directory is switched off.
+TEST(HttpExchangeTest, KeepsTheParsedTrustStoreAcrossConnections) {
+  const testing::TempDir dir;
+  const std::string ca_file = dir.WriteFile("ca.pem", testing::TestCaPem());
+  HttpSettings settings = testSettings();
+  settings.ca_file = ca_file;
+  FakeHttpServer first(withTls());
+  FakeHttpServer second(withTls());
+  for (FakeHttpServer* server : {&first, &second}) {
+    server->SetHandler([](const RecordedRequest&) { return ScriptedReply::Text(200, "ok"); });
+  }
+  HttpClient client(settings);
+  ASSERT_THAT(client.Get(first.Url()).error, IsOk());
+
+  // The bundle now trusts nothing: only the store parsed before can verify the second server.
+  dir.WriteFile("ca.pem", "");
+  const Result<std::string> reply = client.Get(second.Url());
+  EXPECT_THAT(reply.error, IsOk());
+  EXPECT_EQ(reply.value, "ok");
+  EXPECT_EQ(second.ConnectionCount(), 1u);
+
+  // A client with fresh handles reads the emptied bundle and cannot verify anyone.
+  HttpClient fresh(settings);
+  EXPECT_THAT(fresh.Get(second.Url()).error, FailsWith(Not(IsEmpty())));
+  EXPECT_EQ(second.RequestCount(), 1u);
 }
 
 struct RedirectCase {
@@ -392,6 +424,44 @@ TEST(HttpExchangeTest, ABodySlowerThanTheLimitIsCutAtTheLimit) {
   EXPECT_THAT(reply.value, Not(IsEmpty()));
   EXPECT_LT(reply.value.size(), body.size());
   EXPECT_TRUE(body.starts_with(reply.value)) << reply.value;
+}
+
+TEST(HttpExchangeTest, RepliesLongerThanTheLimitFailAndTheClientGoesOn) {
+  struct Case {
+    const char* label;
+    ScriptedReply reply;
+    bool fits;
+  };
+  ScriptedReply unannounced = ScriptedReply::Text(200, std::string(3 * kMaxReplyBytes, 'x'));
+  unannounced.omit_content_length = true;
+  unannounced.close_connection = true;
+  ScriptedReply redirect = ScriptedReply::Redirect(302, "/next");
+  redirect.body = std::string(kMaxReplyBytes + 1, 'r');
+  const Case cases[] = {
+      {"exactly the limit", ScriptedReply::Text(200, std::string(kMaxReplyBytes, 'x')), true},
+      {"one byte over", ScriptedReply::Text(500, std::string(kMaxReplyBytes + 1, 'x')), false},
+      {"three times over, length not announced", unannounced, false},
+      {"a redirect's body over", redirect, false},
+  };
+  FakeHttpServer server;
+  HttpClient client(testSettings());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    server.Enqueue(c.reply);
+    const Result<std::string> reply = client.PostForm(server.Url(), kForm);
+    if (c.fits) {
+      EXPECT_THAT(reply.error, IsOk());
+      EXPECT_EQ(reply.value.size(), kMaxReplyBytes);
+    } else {
+      EXPECT_THAT(reply.error, FailsWith("reply body larger than 4194304 bytes refused"));
+      EXPECT_LE(reply.value.size(), kMaxReplyBytes);
+    }
+    // The same client carries on.
+    server.Enqueue(ScriptedReply::Text(200, "203.0.113.7"));
+    const Result<std::string> next = client.Get(server.Url());
+    EXPECT_THAT(next.error, IsOk());
+    EXPECT_EQ(next.value, "203.0.113.7");
+  }
 }
 
 TEST(HttpExchangeTest, ConnectionFailuresAreErrors) {

@@ -27,6 +27,8 @@ const char* const kHandWritten[] = {
     R"("remark":"","use_aqb":"no","mx":"0"}]})",
     R"({"status":{"code":"1"},"record":{"id":1376209877,"value":"198.51.100.23"}})",
     R"({"STATUS":{"CODE":"1","code":"2","Code":"3"},"Records":[null,{"NAME":"a"}]})",
+    R"({"status":{"code":"1","CODE":"2"},"records":[{"name":"a","Name":"b"}]})",
+    R"({"status":{"code":"-1","Code":"1"},"Status":{"message":"m"}})",
     "{\"\xC5\xBFtatus\":{\"code\":\"1\"},\"records\":[{\"remar\xE2\x84\xAA\":\"x\"}]}",
     "{\"records\":[{\"\xC4\xB1"
     "d\":\"1\",\"\xC3\xA9\":\"2\"}]}",

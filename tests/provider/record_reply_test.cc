@@ -149,7 +149,7 @@ TEST(RecordReplyTest, MatchesKeysWithoutRegardToCase) {
        "d\":\"2\",\"\xC4\xB0"
        "D\":\"3\"}]}",
        RecordList{.Records = {{}}}},
-      {"escaped key", R"({"status":{"\u0063ode":"1","\u0043ODE":"2"}})", withCode("1")},
+      {"escaped key", R"({"status":{"\u0063ode":"1","\u0043ODE":"2"}})", withCode("2")},
       {"near misses are other keys", R"({"status":{"code ":"2"," code":"3","codes":"4"}})",
        RecordList{}},
       {"keys of the wrong level are not found",
@@ -157,26 +157,35 @@ TEST(RecordReplyTest, MatchesKeysWithoutRegardToCase) {
   });
 }
 
-TEST(RecordReplyTest, ExactKeyWinsThenTheLaterOne) {
+TEST(RecordReplyTest, TheLaterKeyCountsWhateverItsSpelling) {
   checkListCases({
-      {"exact before folded", R"({"status":{"code":"1","CODE":"2"}})", withCode("1")},
-      {"folded before exact", R"({"status":{"CODE":"2","code":"1"}})", withCode("1")},
+      {"exact then folded", R"({"status":{"code":"1","CODE":"2"}})", withCode("2")},
+      {"folded then exact", R"({"status":{"CODE":"2","code":"1"}})", withCode("1")},
+      {"a failure code after a success code", R"({"status":{"code":"1","Code":"-1"}})",
+       withCode("-1")},
+      {"a success code after a failure code", R"({"status":{"code":"-1","CODE":"1"}})",
+       withCode("1")},
       {"later of two exact", R"({"status":{"code":"1","code":"3"}})", withCode("3")},
       {"later of two folded", R"({"status":{"Code":"1","CODE":"2"}})", withCode("2")},
-      {"exact amid folded", R"({"status":{"CODE":"2","code":"1","Code":"3"}})", withCode("1")},
-      {"an exact null does not count", R"({"status":{"CODE":"2","code":null}})", withCode("2")},
+      {"last of three spellings", R"({"status":{"CODE":"2","code":"1","Code":"3"}})",
+       withCode("3")},
+      {"a later null does not count", R"({"status":{"CODE":"2","code":null}})", withCode("2")},
       {"later object replaces the earlier whole",
        R"({"status":{"code":"1","message":"m"},"status":{"code":"2"}})", withCode("2")},
-      {"folded object loses to the exact one",
-       R"({"status":{"code":"1"},"Status":{"code":"2","message":"m"}})", withCode("1")},
+      {"later folded object replaces the exact one",
+       R"({"status":{"code":"1"},"Status":{"code":"2","message":"m"}})",
+       RecordList{.Status = {.Code = "2", .Message = "m"}}},
       {"later records list replaces the earlier",
        R"({"Records":[{"id":"1"},{"id":"2"}],"RECORDS":[{"id":"3"}]})",
        RecordList{.Records = {{.Id = "3"}}}},
-      {"exact records list wins", R"({"records":[{"id":"1"}],"RECORDS":[{"id":"3"}]})",
-       RecordList{.Records = {{.Id = "1"}}}},
+      {"later folded records list wins", R"({"records":[{"id":"1"}],"RECORDS":[{"id":"3"}]})",
+       RecordList{.Records = {{.Id = "3"}}}},
       {"within a record too", R"({"records":[{"Name":"a","name":"b","NAME":"c"}]})",
-       RecordList{.Records = {{.Name = "b"}}}},
+       RecordList{.Records = {{.Name = "c"}}}},
   });
+  DdnsReply ddns;
+  ASSERT_THAT(DecodeDdnsReply(R"({"status":{"code":"1","CODE":"0"}})", ddns), IsOk());
+  EXPECT_EQ(ddns.Status.Code, "0");
 }
 
 TEST(RecordReplyTest, NullChangesNothing) {
@@ -212,9 +221,10 @@ TEST(RecordReplyTest, FailsOnValuesOfAnotherType) {
       {"record as array", R"({"records":[[]]})", std::nullopt},
       {"numeric record id", R"({"records":[{"id":1376209877}]})", std::nullopt},
       {"numeric ttl", R"({"records":[{"ttl":600}]})", std::nullopt},
-      {"wrong type under a losing key", R"({"status":{"code":"1","CODE":1}})", std::nullopt},
+      {"wrong type under a later key", R"({"status":{"code":"1","CODE":1}})", std::nullopt},
+      {"wrong type under a replaced key", R"({"status":{"CODE":1,"code":"1"}})", std::nullopt},
       {"wrong type under a folded key", R"({"status":{"CODE":1}})", std::nullopt},
-      {"wrong type inside a losing object", R"({"status":{"code":"1"},"STATUS":{"code":1}})",
+      {"wrong type inside a later object", R"({"status":{"code":"1"},"STATUS":{"code":1}})",
        std::nullopt},
       {"top-level array", "[]", std::nullopt},
       {"top-level text", R"("{}")", std::nullopt},
@@ -286,6 +296,43 @@ TEST(RecordReplyTest, FailsOnMalformedOrTrailingInput) {
       {"byte order mark", "\xEF\xBB\xBF{}", std::nullopt},
       {"trailing white space is fine", "{} \t\r\n", RecordList{}},
   });
+}
+
+TEST(RecordReplyTest, LimitsRecordsToTenThousand) {
+  // A JSON array of `count` copies of `element`.
+  const auto array = [](std::size_t count, const std::string& element) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < count; ++i) out += (i > 0 ? "," : "") + element;
+    return out + "]";
+  };
+  const auto reply = [&](std::size_t count, const std::string& element) {
+    return R"({"status":{"code":"1"},"records":)" + array(count, element) + "}";
+  };
+  struct Case {
+    const char* label;
+    std::string body;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"at the limit", reply(kMaxRecords, "{}"), true},
+      {"nulls at the limit", reply(kMaxRecords, "null"), true},
+      {"one over", reply(kMaxRecords + 1, "{}"), false},
+      {"one null over", reply(kMaxRecords + 1, "null"), false},
+      {"a 4 MiB reply of empty records", reply((4 << 20) / 3, "{}"), false},
+      {"in a list that a later one replaces",
+       R"({"records":)" + array(kMaxRecords + 1, "null") + R"(,"Records":[]})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordList got;
+    const Error error = DecodeRecordList(c.body, got);
+    if (c.ok) {
+      ASSERT_THAT(error, IsOk());
+      EXPECT_EQ(got.Records.size(), kMaxRecords);
+    } else {
+      EXPECT_THAT(error, FailsWith(HasSubstr("more than 10000 elements in \"records\"")));
+    }
+  }
 }
 
 TEST(RecordReplyTest, LimitsNestingToTenThousandLevels) {

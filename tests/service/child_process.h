@@ -13,13 +13,18 @@ namespace vantrel::testing {
 class ChildProcess {
  public:
   // Starts `argv[0]` with `argv` and the environment `env` ("NAME=value" entries), standard
-  // input from /dev/null. Check started() afterwards.
-  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+  // input from /dev/null and SIGPIPE at its default action, whatever this process does with it.
+  // With `readers_gone`, standard output and error are pipes whose read ends are already
+  // closed, so every write to them fails with EPIPE (or SIGPIPE), and nothing is captured.
+  // Check started() afterwards.
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               bool readers_gone = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // Collects output for `duration`, or less when both streams end.
   void ReadFor(std::chrono::milliseconds duration);

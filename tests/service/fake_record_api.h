@@ -41,6 +41,14 @@ class FakeRecordApi {
     domains_[domain].push_back(std::move(record));
   }
 
+  // Sets the value of every record named `name` in `domain`.
+  void SetValue(const std::string& domain, const std::string& name, const std::string& value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Record& record : domains_[domain]) {
+      if (record.name == name) record.value = value;
+    }
+  }
+
   // While set, "Record.List" for `domain` fails in the exchange.
   void FailLists(const std::string& domain, bool fail) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -54,11 +62,30 @@ class FakeRecordApi {
     toggle(rejected_updates_, domain + "/" + sub_domain, reject);
   }
 
-  // Makes each "Record.List" request wait until `count` of them have arrived (at most ten
-  // seconds), so that that many runs are surely in flight together.
-  void HoldListsUntil(int count) {
+  // While `status_code` is not empty, every "Record.List" answers with that status code, the
+  // way the provider refuses a login ("-1", "-8") or a call.
+  void RefuseLists(std::string status_code) {
     std::lock_guard<std::mutex> lock(mutex_);
-    hold_until_ = count;
+    list_refusal_ = std::move(status_code);
+  }
+
+  // Makes the next "Record.List" request, once it has arrived, wait until ReleaseList (at most
+  // ten seconds) before it is answered.
+  void HoldNextList() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hold_next_ = true;
+  }
+
+  // Waits until the held request has arrived (at most ten seconds); false when it did not.
+  bool WaitForHeldList() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return holding_; });
+  }
+
+  void ReleaseList() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holding_ = false;
+    changed_.notify_all();
   }
 
   std::vector<Request> Requests() const {
@@ -106,12 +133,17 @@ class FakeRecordApi {
     requests_.push_back({endpoint, form});
     const std::string domain = field(form, "domain");
     if (endpoint == "Record.List") {
-      if (hold_until_ > 0) {
-        ++held_;
-        arrived_.notify_all();
-        arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return held_ >= hold_until_; });
+      if (hold_next_) {
+        hold_next_ = false;
+        holding_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return !holding_; });
       }
       if (failing_lists_.count(domain)) return {"", Error::Fail(kExchangeError)};
+      if (!list_refusal_.empty()) {
+        return {R"({"status":{"code":")" + list_refusal_ + R"(","message":"secret detail"}})",
+                Error()};
+      }
       return {listReply(domain), Error()};
     }
     if (endpoint == "Record.Ddns") {
@@ -143,13 +175,14 @@ class FakeRecordApi {
   }
 
   mutable std::mutex mutex_;
-  std::condition_variable arrived_;
+  std::condition_variable changed_;
   std::map<std::string, std::vector<Record>> domains_;
   std::set<std::string> failing_lists_;
   std::set<std::string> rejected_updates_;
+  std::string list_refusal_;
   std::vector<Request> requests_;
-  int hold_until_ = 0;
-  int held_ = 0;
+  bool hold_next_ = false;
+  bool holding_ = false;  // a held request waits for ReleaseList
 };
 
 }  // namespace vantrel::testing

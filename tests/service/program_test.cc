@@ -1,11 +1,14 @@
 // The built program as a child process: what it prints, how it exits, and that a configured
 // program keeps running quietly when it cannot reach anything.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +94,7 @@ TEST_F(ProgramTest, NothingConfiguredExitsZeroSilently) {
       {"missing file", (dir.path() / "missing.ini").string()},
       {"a directory", dir.path().string()},
       {"empty file", dir.WriteFile("empty.ini", "")},
+      {"endless device", "/dev/zero"},
       {"login only", dir.WriteFile("login.ini", "[common]\nid=13490\ntoken=abc\n")},
       {"records only",
        dir.WriteFile("records.ini", "[domain<home>]\ndomain=example.com\nprefix=www\n")},
@@ -126,6 +130,58 @@ TEST_F(ProgramTest, ConfiguredProgramKeepsRunningQuietlyUntilTerminated) {
   EXPECT_EQ(WTERMSIG(child.status()), SIGTERM);
   EXPECT_EQ(child.out(), Banner());
   EXPECT_EQ(child.err(), "");
+}
+
+class ConfiguredProgramTest : public ProgramTest {
+ protected:
+  // A configuration that any user may read.
+  std::string ConfigPath() {
+    std::filesystem::permissions(
+        dir_.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::add);
+    const std::string path = dir_.WriteFile("vantrel.ini",
+                                            "[common]\nid=13490\ntoken=6b5976c68aba5b14\n"
+                                            "[domain<home>]\ndomain=example.com\nprefix=www\n");
+    std::filesystem::permissions(path, std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    return path;
+  }
+  std::vector<std::string> Args() { return Arguments({"-c", ConfigPath()}); }
+
+ private:
+  TempDir dir_;
+};
+
+// The kernel gives the files under /proc/<pid> to root once a process is not dumpable; while it
+// is, they belong to the user it runs as. So the program must run as another user than root:
+// as the test's own user, or as nobody when the test runs as root.
+TEST_F(ConfiguredProgramTest, IsNotDumpable) {
+  const char kSetpriv[] = "/usr/bin/setpriv";
+  std::vector<std::string> args = Args();
+  if (getuid() == 0) {
+    if (access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "running as root without setpriv";
+    args.insert(args.begin(), {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  }
+  ChildProcess child(args, Environment());
+  ASSERT_TRUE(child.started());
+  // The banner comes after the process has made itself non-dumpable.
+  child.ReadFor(1500ms);
+  ASSERT_EQ(child.out(), Banner());
+  ASSERT_TRUE(child.Running());
+  struct stat status_file {};
+  ASSERT_EQ(stat(("/proc/" + std::to_string(child.pid()) + "/status").c_str(), &status_file), 0);
+  EXPECT_EQ(status_file.st_uid, 0u);
+}
+
+TEST_F(ConfiguredProgramTest, KeepsRunningWhenItsOutputHasNoReader) {
+  // The banner is written at once, into pipes nobody reads any more: SIGPIPE would end it.
+  ChildProcess child(Args(), Environment(), /*readers_gone=*/true);
+  ASSERT_TRUE(child.started());
+  EXPECT_FALSE(child.WaitForExit(1500ms));
+  child.Signal(SIGTERM);
+  ASSERT_TRUE(child.WaitForExit(30s));
+  ASSERT_TRUE(WIFSIGNALED(child.status()));
+  EXPECT_EQ(WTERMSIG(child.status()), SIGTERM);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "tests/service/fake_record_api.h"
+#include "tests/service/log_lines.h"
+#include "tests/testing/wait_until.h"
 
 namespace vantrel {
 namespace {
@@ -22,28 +24,9 @@ using testing::FakeRecordApi;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using Record = FakeRecordApi::Record;
-
-// The expected lines, spelled out byte by byte: U+FF1A full-width colon, U+FF0C full-width
-// comma, an ASCII full stop between prefix and domain.
-const std::string kColon = "\xEF\xBC\x9A";
-const std::string kComma = "\xEF\xBC\x8C";
-const std::string kPublicIp = "\xE5\x85\xAC\xE7\xBD\x91IP";                           // 公网IP
-const std::string kRecordLabel = "\xE5\x9F\x9F\xE5\x90\x8D\xE8\xAE\xB0\xE5\xBD\x95";  // 域名记录
-
-std::string Unchanged(const std::string& ip) {
-  return kPublicIp + kColon + ip + kComma + "\xE6\xB2\xA1\xE6\x9C\x89\xE5\x8F\x98\xE5\x8C\x96\n";
-}
-std::string RecordLine(const std::string& ip, const std::string& prefix, const std::string& domain,
-                       const std::string& outcome) {
-  return kPublicIp + kColon + ip + kComma + kRecordLabel + kColon + prefix + "." + domain + kComma +
-         outcome + "\n";
-}
-std::string Refreshed(const std::string& ip, const std::string& prefix, const std::string& domain) {
-  return RecordLine(ip, prefix, domain, "\xE5\x88\xB7\xE6\x96\xB0\xE6\x88\x90\xE5\x8A\x9F");
-}
-std::string Failed(const std::string& ip, const std::string& prefix, const std::string& domain) {
-  return RecordLine(ip, prefix, domain, "\xE5\x88\xB7\xE6\x96\xB0\xE5\xA4\xB1\xE8\xB4\xA5");
-}
+using testing::Failed;
+using testing::Refreshed;
+using testing::Unchanged;
 
 std::vector<std::string> Endpoints(const std::vector<FakeRecordApi::Request>& requests) {
   std::vector<std::string> endpoints;
@@ -96,6 +79,7 @@ class UpdateRunTest : public ::testing::Test {
   DNSPod dnspod_{"13490,6b5976c68aba5b14a0558b77c17c3932", api_.Poster(), FakeRecordApi::kBase};
   Config config_{.LoginToken = "13490,6b5976c68aba5b14a0558b77c17c3932", .DomainList = {}};
   LastPublicIp memory_;
+  RunOrder run_order_;
   std::string public_ip_ = "203.0.113.7";
   bool echo_fails_ = false;
   std::mutex lines_mutex_;
@@ -113,6 +97,7 @@ class UpdateRunTest : public ::testing::Test {
         return {public_ip_, Error()};
       },
       .last_public_ip = &memory_,
+      .run_order = &run_order_,
       .logger = &logger_,
   };
 };
@@ -208,6 +193,35 @@ TEST_F(UpdateRunTest, EveryRecordFailingForgetsTheAddressAndTheNextRunRetriesAll
   // Neither the errors' texts nor the login reach the log (the lines are exact above).
 }
 
+TEST_F(UpdateRunTest, RefusedLoginFailsTheRestOfTheRunWithoutMoreRequests) {
+  struct Case {
+    const char* status_code;
+    std::size_t requests_per_run;
+  };
+  // "-1" and "-8" refuse the login; other codes refuse only the call, so every record is tried.
+  const Case cases[] = {{"-1", 1}, {"-8", 1}, {"8", 3}, {"-15", 3}};
+  TwoRecords("198.51.100.1");
+  config_.DomainList.push_back({"example.net", "mail"});
+  const std::vector<std::string> failed = {Failed("203.0.113.7", "www", "example.com"),
+                                           Failed("203.0.113.7", "www", "example.net"),
+                                           Failed("203.0.113.7", "mail", "example.net")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status_code);
+    api_.RefuseLists(c.status_code);
+    // The next run tries again, starting with the first record.
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_THAT(Run(), ElementsAreArray(failed));
+      const auto requests = api_.TakeRequests();
+      EXPECT_THAT(requests, SizeIs(c.requests_per_run));
+      EXPECT_EQ(Endpoints(requests).front(), "Record.List example.com");
+      EXPECT_EQ(memory_.Get(), "");
+    }
+  }
+  api_.RefuseLists("");
+  EXPECT_THAT(Run(), SizeIs(3));
+  EXPECT_EQ(api_.Value("example.net", "www"), "203.0.113.7");
+}
+
 TEST_F(UpdateRunTest, AddressReturningAfterPartialFailureGoesToTheRecordsAgain) {
   TwoRecords("198.51.100.1");
   public_ip_ = "203.0.113.7";  // A
@@ -265,12 +279,17 @@ using ConcurrentUpdateRunTest = UpdateRunTest;
 TEST_F(ConcurrentUpdateRunTest, OverlappingRunsEachProcessEveryRecord) {
   constexpr int kRuns = 8;
   TwoRecords("198.51.100.1");
-  // No run gets past its first list request before all have read the memory.
-  api_.HoldListsUntil(kRuns);
+  // The first run to reach the records is held there until all the others have read the
+  // memory and wait for their turn.
+  api_.HoldNextList();
   std::vector<std::thread> runs;
   for (int i = 0; i < kRuns; ++i) {
     runs.emplace_back([this] { RunUpdate(context_, dnspod_, config_); });
   }
+  EXPECT_TRUE(api_.WaitForHeldList());
+  EXPECT_TRUE(
+      testing::WaitUntil([this] { return run_order_.RunsWaitingForRecords() == kRuns - 1; }));
+  api_.ReleaseList();
   for (std::thread& run : runs) run.join();
 
   std::vector<std::string> lines;

@@ -72,6 +72,7 @@ WholeSystem::WholeSystem()
       context_{
           .lookup_public_ip = [this] { return GetPublicNetworkIp(*client_, echoUrl()); },
           .last_public_ip = &memory_,
+          .run_order = &run_order_,
           .logger = &logger_,
       } {
   UseTimeout(5s);

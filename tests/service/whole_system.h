@@ -120,6 +120,7 @@ class WholeSystem {
   DNSPod dnspod_;
   Config config_{.LoginToken = kLogin, .DomainList = {}};
   LastPublicIp memory_;
+  RunOrder run_order_;
   // What the logger wrote, one element per write.
   mutable std::mutex log_mutex_;
   std::vector<std::string> writes_;          // guarded by log_mutex_

@@ -31,7 +31,7 @@ std::string decodeComponent(std::string_view text) {
 }
 
 // A JSON string literal; the texts used here are UTF-8 already.
-std::string quoted(std::string_view text) {
+std::string jsonString(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     if (c == '"' || c == '\\') {
@@ -50,8 +50,8 @@ std::string quoted(std::string_view text) {
 }
 
 std::string statusObject(std::string_view code, std::string_view message) {
-  return R"({"code":)" + quoted(code) + R"(,"message":)" + quoted(message) + R"(,"created_at":")" +
-         kCreatedAt + R"("})";
+  return R"({"code":)" + jsonString(code) + R"(,"message":)" + jsonString(message) +
+         R"(,"created_at":")" + kCreatedAt + R"("})";
 }
 
 ScriptedReply json(std::string body) {
@@ -80,10 +80,10 @@ std::string field(const Form& form, const std::string& key) {
 }
 
 std::string recordObject(const FakeDnspodApi::Record& r) {
-  return R"({"id":)" + quoted(r.id) + R"(,"ttl":"600","value":)" + quoted(r.value) +
+  return R"({"id":)" + jsonString(r.id) + R"(,"ttl":"600","value":)" + jsonString(r.value) +
          R"(,"enabled":"1","status":"enable","updated_on":")" + kCreatedAt + R"(","name":)" +
-         quoted(r.name) + R"(,"line":)" + quoted(r.line) + R"(,"line_id":"0","type":)" +
-         quoted(r.type) +
+         jsonString(r.name) + R"(,"line":)" + jsonString(r.line) + R"(,"line_id":"0","type":)" +
+         jsonString(r.type) +
          R"(,"weight":null,"monitor_status":"","remark":"","use_aqb":"no","mx":"0"})";
 }
 
@@ -211,8 +211,8 @@ ScriptedReply FakeDnspodApi::listReply(const std::string& domain) const {
   for (const Record& record : it->second) records += "," + recordObject(record);
   const std::string count = std::to_string(it->second.size() + 2);
   return json(R"({"status":)" + statusObject("1", "Action completed successful") +
-              R"(,"domain":{"id":"2317346","name":)" + quoted(domain) + R"(,"punycode":)" +
-              quoted(domain) +
+              R"(,"domain":{"id":"2317346","name":)" + jsonString(domain) + R"(,"punycode":)" +
+              jsonString(domain) +
               R"(,"grade":"DP_Free","owner":"owner@example.org","ext_status":"","ttl":600,)"
               R"("min_ttl":600,"dnspod_ns":["f1g1ns1.dnspod.net","f1g1ns2.dnspod.net"],)"
               R"("status":"enable","can_handle_at_ns":true},"info":{"sub_domains":")" +
@@ -230,8 +230,8 @@ ScriptedReply FakeDnspodApi::ddnsReply(const Form& form) {
     if (record.line != field(form, "record_line")) return statusOnly("-13", "Record line invalid");
     record.value = field(form, "value");
     return json(R"({"status":)" + statusObject("1", "Action completed successful") +
-                R"(,"record":{"id":)" + record.id + R"(,"name":)" + quoted(record.name) +
-                R"(,"value":)" + quoted(record.value) + "}}");
+                R"(,"record":{"id":)" + record.id + R"(,"name":)" + jsonString(record.name) +
+                R"(,"value":)" + jsonString(record.value) + "}}");
   }
   return statusOnly("8", "Record id invalid");
 }

@@ -80,33 +80,28 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 
 // ---- The decoding rules applied to the tree. ----
 
-// The members of `object` that belong to the field `name`, null ones left out, in the order in
-// which they count: folded matches, then exact ones, each group in input order. The last one
-// is the field's value.
-std::vector<const Node*> membersFor(const Node& object, const std::string& name) {
-  std::vector<const Node*> folded;
-  std::vector<const Node*> exact;
+// Hands the members of `object` to `take(folded key, value)` in document order, null values
+// left out; false as soon as `take` is. Each member is thus assigned to the field its folded
+// key names, and a later member overwrites what an earlier one set.
+template <typename Take>
+bool eachMember(const Node& object, Take take) {
   for (std::size_t i = 0; i < object.keys.size(); ++i) {
     if (object.items[i].type == Node::Type::kNull) continue;
-    if (object.keys[i] == name) {
-      exact.push_back(&object.items[i]);
-    } else if (FoldKey(object.keys[i]) == name) {
-      folded.push_back(&object.items[i]);
-    }
+    if (!take(FoldKey(object.keys[i]), object.items[i])) return false;
   }
-  folded.insert(folded.end(), exact.begin(), exact.end());
-  return folded;
+  return true;
 }
 
 // Sets `out` from the text fields of `object`; false when one holds another type.
 bool mapText(const Node& object, const std::vector<std::pair<std::string, std::string*>>& fields) {
-  for (const auto& [name, out] : fields) {
-    for (const Node* value : membersFor(object, name)) {
-      if (value->type != Node::Type::kString) return false;
-      *out = value->text;
+  return eachMember(object, [&](const std::string& folded, const Node& value) {
+    for (const auto& [name, out] : fields) {
+      if (folded != name) continue;
+      if (value.type != Node::Type::kString) return false;
+      *out = value.text;
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 bool mapRecord(const Node& node, RecordInfo& r) {
@@ -132,22 +127,25 @@ std::optional<RecordList> mapRecordList(const Node& root) {
   RecordList list;
   if (root.type == Node::Type::kNull) return list;
   if (root.type != Node::Type::kObject) return std::nullopt;
-  for (const Node* status : membersFor(root, "status")) {
-    if (status->type != Node::Type::kObject) return std::nullopt;
-    ListStatus s;
-    if (!mapText(*status,
-                 {{"code", &s.Code}, {"message", &s.Message}, {"created_at", &s.CreatedAt}}))
-      return std::nullopt;
-    list.Status = s;
-  }
-  for (const Node* records : membersFor(root, "records")) {
-    if (records->type != Node::Type::kArray) return std::nullopt;
-    std::vector<RecordInfo> all(records->items.size());
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (!mapRecord(records->items[i], all[i])) return std::nullopt;
+  const bool ok = eachMember(root, [&](const std::string& folded, const Node& value) {
+    if (folded == "status") {
+      if (value.type != Node::Type::kObject) return false;
+      ListStatus s;
+      if (!mapText(value,
+                   {{"code", &s.Code}, {"message", &s.Message}, {"created_at", &s.CreatedAt}}))
+        return false;
+      list.Status = s;
+    } else if (folded == "records") {
+      if (value.type != Node::Type::kArray || value.items.size() > kMaxRecords) return false;
+      std::vector<RecordInfo> all(value.items.size());
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!mapRecord(value.items[i], all[i])) return false;
+      }
+      list.Records = all;
     }
-    list.Records = all;
-  }
+    return true;
+  });
+  if (!ok) return std::nullopt;
   return list;
 }
 
@@ -155,12 +153,15 @@ std::optional<DdnsReply> mapDdnsReply(const Node& root) {
   DdnsReply reply;
   if (root.type == Node::Type::kNull) return reply;
   if (root.type != Node::Type::kObject) return std::nullopt;
-  for (const Node* status : membersFor(root, "status")) {
-    if (status->type != Node::Type::kObject) return std::nullopt;
+  const bool ok = eachMember(root, [&](const std::string& folded, const Node& value) {
+    if (folded != "status") return true;
+    if (value.type != Node::Type::kObject) return false;
     DdnsStatus s;
-    if (!mapText(*status, {{"code", &s.Code}})) return std::nullopt;
+    if (!mapText(value, {{"code", &s.Code}})) return false;
     reply.Status = s;
-  }
+    return true;
+  });
+  if (!ok) return std::nullopt;
   return reply;
 }
 

@@ -1,0 +1,55 @@
+#include "service/run_order.h"
+
+#include <utility>
+
+namespace vantrel {
+
+RunOrder::Ticket RunOrder::Start() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return next_++;
+}
+
+void RunOrder::Looked(Ticket ticket, const std::string& ip) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Lookups may finish in any order; each slot keeps the highest ticket of its address.
+  if (newest_ && newest_->ip == ip) {
+    if (ticket > newest_->ticket) newest_->ticket = ticket;
+    return;
+  }
+  if (newest_other_ && newest_other_->ip == ip) {
+    if (ticket > newest_other_->ticket) newest_other_->ticket = ticket;
+    if (newest_other_->ticket > newest_->ticket) std::swap(newest_, newest_other_);
+    return;
+  }
+  if (!newest_ || ticket > newest_->ticket) {
+    newest_other_ = std::move(newest_);
+    newest_ = Lookup{ticket, ip};
+  } else if (!newest_other_ || ticket > newest_other_->ticket) {
+    newest_other_ = Lookup{ticket, ip};
+  }
+  // Otherwise both slots hold newer lookups of other addresses, which already answer for it.
+}
+
+bool RunOrder::Overtaken(Ticket ticket, const std::string& ip) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::optional<Lookup>& other = newest_ && newest_->ip == ip ? newest_other_ : newest_;
+  return other && other->ticket > ticket;
+}
+
+std::unique_lock<std::mutex> RunOrder::EnterRecordPhase() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++waiting_;
+  }
+  std::unique_lock<std::mutex> phase(record_phase_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  --waiting_;
+  return phase;
+}
+
+int RunOrder::RunsWaitingForRecords() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_;
+}
+
+}  // namespace vantrel
