@@ -1,5 +1,6 @@
 // The update run wired to the process-wide address memory, logger and echo lookup.
 #include "provider/http_exchange.h"
+#include "service/systemd_notifier.h"
 #include "service/task.h"
 #include "service/update_run.h"
 
@@ -28,7 +29,7 @@ void UpdateDnspodDdnsRecord(DNSPod& dnspod, const Config& config) {
       .run_order = &runOrder(),
       .logger = &DefaultLogger(),
   };
-  RunUpdate(context, dnspod, config);
+  NotifyRunStatus(RunUpdate(context, dnspod, config));
 }
 
 void StartUpdateRun(DNSPod& dnspod, const Config& config) {

@@ -9,6 +9,7 @@
 #include "provider/http_exchange.h"
 #include "service/fd_output.h"
 #include "service/process_safety.h"
+#include "service/systemd_notifier.h"
 #include "service/ticker.h"
 #include "service/update_run.h"
 
@@ -25,8 +26,18 @@ int main(int argc, char** argv) {
     return *command_line.exit_status;
   }
   const Config config = GetIniConfig(command_line.config_path);
-  if (config.Empty()) return 0;
+  if (config.Empty()) {
+    NotifyNothingConfigured();
+    return 0;
+  }
   // Both live until the process ends: the schedule below never returns.
   DNSPod dnspod(config.LoginToken);
-  RunSchedule([&] { StartUpdateRun(dnspod, config); }, kRunPeriod);
+  NotifyReady();
+  RunSchedule(
+      [&] {
+        // On the schedule's own thread: pings stop when the schedule does.
+        NotifyWatchdog();
+        StartUpdateRun(dnspod, config);
+      },
+      kRunPeriod);
 }

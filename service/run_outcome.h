@@ -11,6 +11,7 @@ struct RunOutcome {
     kLookupFailed,  // no public address: nothing was decided
     kUnchanged,     // the address was the remembered one: nothing was sent
     kRecordsTried,  // every configured record was tried with `ip`
+    kOvertaken,     // a later run looked up another address and took over; it reports instead
   };
   Kind kind = Kind::kLookupFailed;
   std::string ip;           // empty for kLookupFailed

@@ -22,6 +22,8 @@ std::string StatusLine(const RunOutcome& outcome, const std::string& now,
              last_applied.at;
     case RunOutcome::Kind::kUnchanged:
       return outcome.ip + " unchanged at " + now;
+    case RunOutcome::Kind::kOvertaken:
+      return "";
     case RunOutcome::Kind::kRecordsTried:
       break;
   }

@@ -27,6 +27,7 @@ struct LastApplied {
 //   "203.0.113.7 unchanged at NOW"
 //   "address lookup failed at NOW; last applied 203.0.113.7 at THEN"
 //   "address lookup failed at NOW; nothing applied yet"
+// and no line (empty) for a run that a later one overtook: that one reports.
 // `retry` is the schedule's period, shown in whole seconds.
 std::string StatusLine(const RunOutcome& outcome, const std::string& now,
                        const LastApplied& last_applied, std::chrono::seconds retry);

@@ -55,7 +55,8 @@ void NotifyRunStatus(const RunOutcome& outcome) {
   // Overlapping runs: the line that systemd keeps is the one built last.
   static std::mutex& mutex = *new std::mutex();
   std::lock_guard<std::mutex> lock(mutex);
-  notify("STATUS=" + statusTracker().Line(outcome, std::chrono::system_clock::now()));
+  const std::string line = statusTracker().Line(outcome, std::chrono::system_clock::now());
+  if (!line.empty()) notify("STATUS=" + line);
 }
 
 }  // namespace vantrel

@@ -14,18 +14,21 @@ void LastPublicIp::Set(std::string ip) {
   ip_ = std::move(ip);
 }
 
-void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config) {
+RunOutcome RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config) {
   RunOrder& order = *context.run_order;
   const RunOrder::Ticket ticket = order.Start();
+  RunOutcome result;  // kLookupFailed until an address is known
   auto [ip, lookup_error] = context.lookup_public_ip();
   // Without an address there is nothing to decide; the next tick asks again.
-  if (!lookup_error.ok()) return;
+  if (!lookup_error.ok()) return result;
   order.Looked(ticket, ip);
+  result.ip = ip;
 
   // One read under the lock; the network calls below run without it.
   if (ip == context.last_public_ip->Get()) {
     context.logger->Log(FormatMessage(kUnchangedMessage, {ip}));
-    return;
+    result.kind = RunOutcome::Kind::kUnchanged;
+    return result;
   }
 
   const std::unique_lock<std::mutex> record_phase = order.EnterRecordPhase();
@@ -40,7 +43,10 @@ void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& co
   for (const DomainConfig& record : config.DomainList) {
     // A run that started later saw another address and will bring every record to it; going
     // on would put this run's older address back.
-    if (order.Overtaken(ticket, ip)) return;
+    if (order.Overtaken(ticket, ip)) {
+      result.kind = RunOutcome::Kind::kOvertaken;
+      return result;
+    }
     bool succeeded = false;
     if (!login_refused) {
       const RecordCallOutcome outcome = dnspod.UpdateRecord(record.Domain, record.Prefix, ip);
@@ -50,12 +56,18 @@ void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& co
     // The error's own text is never shown: one fixed line per record.
     const char* message = succeeded ? kRefreshedMessage : kFailedMessage;
     context.logger->Log(FormatMessage(message, {ip, record.Prefix, record.Domain}));
-    if (!succeeded) all_succeeded = false;
+    ++result.records;
+    if (!succeeded) {
+      all_succeeded = false;
+      ++result.failed;
+    }
   }
 
   // Remember the address only when every record holds it; otherwise the memory stays empty, so
   // the next run goes to the records again, even if the address returns to an earlier one.
   if (all_succeeded) context.last_public_ip->Set(std::move(ip));
+  result.kind = RunOutcome::Kind::kRecordsTried;
+  return result;
 }
 
 }  // namespace vantrel

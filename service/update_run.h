@@ -11,6 +11,7 @@
 #include "provider/dnspod.h"
 #include "service/logger.h"
 #include "service/run_order.h"
+#include "service/run_outcome.h"
 #include "support/text.h"
 
 namespace vantrel {
@@ -60,10 +61,12 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 //     so a record that failed is tried again by the next run.
 // Before each record the run checks whether it has been overtaken (a run that started later
 // looked up another address); if so it ends there, with no request, log line or memory write.
+// Returns what the run did, for the service's status line (nothing of it is logged).
 // Any number of runs may overlap. REQUIRES: every member of `context` is set.
-void RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config);
+RunOutcome RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config);
 
-// One run with the process-wide address memory, logger (standard error) and echo lookup.
+// One run with the process-wide address memory, logger (standard error) and echo lookup; its
+// outcome goes to systemd as the status line when the process runs under systemd.
 void UpdateDnspodDdnsRecord(DNSPod& dnspod, const Config& config);
 
 // Starts UpdateDnspodDdnsRecord(dnspod, config) as a detached task and returns at once. When no

@@ -58,8 +58,9 @@ struct OverlapCase {
   std::vector<std::string> log;  // both runs' lines, in any order
   std::string records_end_on;    // both records' value at the end
   std::string remembered_at_end;
-  std::size_t requests;  // by both runs
-  int updates_to_a;      // "Record.Ddns" requests setting A
+  std::size_t requests;            // by both runs
+  int updates_to_a;                // "Record.Ddns" requests setting A
+  RunOutcome::Kind older_outcome;  // what the older run reports for the status line
 };
 
 class ConcurrentOverlappingRunsTest : public ::testing::Test {
@@ -70,7 +71,7 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
   }
 
   // Starts one run whose lookup waits for `gate` (when given) and then gives `lookup`.
-  std::future<void> Start(std::optional<std::string> lookup, Gate* gate = nullptr) {
+  std::future<RunOutcome> Start(std::optional<std::string> lookup, Gate* gate = nullptr) {
     UpdateRunContext context{
         .lookup_public_ip = [lookup, gate]() -> Result<std::string> {
           if (gate != nullptr && !gate->Wait()) return {"", Error::Fail("gate never opened")};
@@ -82,10 +83,10 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
         .logger = &logger_,
     };
     return std::async(std::launch::async,
-                      [this, context] { RunUpdate(context, dnspod_, config_); });
+                      [this, context] { return RunUpdate(context, dnspod_, config_); });
   }
 
-  static bool Ends(std::future<void>& run) {
+  static bool Ends(std::future<RunOutcome>& run) {
     return run.wait_for(kLimit) == std::future_status::ready;
   }
 
@@ -100,11 +101,11 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
     memory_.Set(c.remembered);
     SetBoth(c.records_hold);
     api_.HoldNextList();
-    std::future<void> older = Start(kA);
+    std::future<RunOutcome> older = Start(kA);
     ASSERT_TRUE(api_.WaitForHeldList());
 
     Gate newer_lookup;
-    std::future<void> newer = Start(c.newer, &newer_lookup);
+    std::future<RunOutcome> newer = Start(c.newer, &newer_lookup);
     if (c.newer_looks_up_after_older_ends) {
       api_.ReleaseList();
       ASSERT_TRUE(Ends(older));
@@ -136,6 +137,7 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(updates_to_a, c.updates_to_a);
+    EXPECT_EQ(older.get().kind, c.older_outcome);
   }
 
   void SetBoth(const std::string& value) {
@@ -175,7 +177,8 @@ TEST_F(ConcurrentOverlappingRunsTest, NoRecordIsLeftOnTheOlderAddress) {
        kB,
        kB,
        2 + 4,
-       1},
+       1,
+       RunOutcome::Kind::kOvertaken},
       // B is still remembered, but the older run cleared the memory on reaching its records,
       // so the newer run does not take B for unchanged and puts the first record back.
       {"newer run sees the remembered address",
@@ -187,7 +190,8 @@ TEST_F(ConcurrentOverlappingRunsTest, NoRecordIsLeftOnTheOlderAddress) {
        kB,
        kB,
        2 + 3,
-       1},
+       1,
+       RunOutcome::Kind::kOvertaken},
       {"both see the same address",
        "",
        "192.0.2.1",
@@ -197,7 +201,8 @@ TEST_F(ConcurrentOverlappingRunsTest, NoRecordIsLeftOnTheOlderAddress) {
        kA,
        kA,
        4 + 2,
-       2},
+       2,
+       RunOutcome::Kind::kRecordsTried},
       {"newer lookup fails",
        "",
        "192.0.2.1",
@@ -207,7 +212,8 @@ TEST_F(ConcurrentOverlappingRunsTest, NoRecordIsLeftOnTheOlderAddress) {
        kA,
        kA,
        4,
-       2},
+       2,
+       RunOutcome::Kind::kRecordsTried},
       {"older run ends before the newer looks up",
        "",
        "192.0.2.1",
@@ -217,7 +223,8 @@ TEST_F(ConcurrentOverlappingRunsTest, NoRecordIsLeftOnTheOlderAddress) {
        kB,
        kB,
        4 + 4,
-       2},
+       2,
+       RunOutcome::Kind::kRecordsTried},
   };
   for (const OverlapCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -16,6 +16,7 @@
 #include "support/about.h"
 #include "tests/service/child_process.h"
 #include "tests/testing/closed_port.h"
+#include "tests/testing/notify_socket.h"
 #include "tests/testing/temp_dir.h"
 
 namespace vantrel {
@@ -25,6 +26,8 @@ using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::ClosedLoopbackPort;
 using testing::EnvironmentWithProxy;
+using ::testing::MatchesRegex;
+using testing::NotifySocket;
 using testing::TempDir;
 
 const std::string kProgram = VANTREL_PROGRAM_PATH;
@@ -182,6 +185,42 @@ TEST_F(ConfiguredProgramTest, KeepsRunningWhenItsOutputHasNoReader) {
   ASSERT_TRUE(child.WaitForExit(30s));
   ASSERT_TRUE(WIFSIGNALED(child.status()));
   EXPECT_EQ(WTERMSIG(child.status()), SIGTERM);
+}
+
+// Under systemd (NOTIFY_SOCKET set) the program also reports readiness, watchdog pings and a
+// status line per run to the socket; what it prints stays exactly the same.
+TEST_F(ProgramTest, UnderSystemdItNotifiesAndPrintsTheSame) {
+  TempDir dir;
+  NotifySocket socket;
+  std::vector<std::string> env = Environment();
+  env.push_back("NOTIFY_SOCKET=" + socket.path());
+
+  const std::string configured = dir.WriteFile(
+      "vantrel.ini",
+      "[common]\nid=13490\ntoken=6b5976c68aba5b14\n[domain<home>]\ndomain=example.com\n"
+      "prefix=www\n");
+  ChildProcess child(Arguments({"-c", configured}), env);
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(socket.Receive(), "READY=1\nWATCHDOG=1");
+  EXPECT_EQ(socket.Receive(), "WATCHDOG=1");  // the schedule's first start
+  // The echo service is out of reach (closed proxy port).
+  const std::string status = socket.Receive(15s);
+  EXPECT_THAT(status, MatchesRegex("STATUS=address lookup failed at [0-9-]+ [0-9:]+; "
+                                   "nothing applied yet"));
+  EXPECT_EQ(status.find("6b5976c68aba5b14"), std::string::npos);
+  child.Signal(SIGTERM);
+  ASSERT_TRUE(child.WaitForExit(30s));
+  EXPECT_EQ(child.out(), Banner());
+  EXPECT_EQ(child.err(), "");
+
+  ChildProcess unconfigured(Arguments({"-c", dir.WriteFile("login.ini", "[common]\nid=1\n")}), env);
+  ASSERT_TRUE(unconfigured.started());
+  ASSERT_TRUE(unconfigured.WaitForExit(30s));
+  EXPECT_EQ(socket.Receive(), "READY=1\nSTATUS=nothing configured: no login or no records");
+  EXPECT_EQ(unconfigured.out(), Banner());
+  EXPECT_EQ(unconfigured.err(), "");
+  ASSERT_TRUE(WIFEXITED(unconfigured.status()));
+  EXPECT_EQ(WEXITSTATUS(unconfigured.status()), 0);
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ TEST(StatusLineTest, OneLinePerOutcome) {
        {Kind::kLookupFailed, "", 0, 0},
        none,
        "address lookup failed at 2026-12-16 07:40:12; nothing applied yet"},
+      {"overtaken: the later run reports", {Kind::kOvertaken, "203.0.113.7", 1, 0}, earlier, ""},
   };
   for (const LineCase& c : cases) {
     EXPECT_EQ(StatusLine(c.outcome, now, c.last_applied, 30s), c.expected) << c.name;

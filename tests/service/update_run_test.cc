@@ -276,6 +276,38 @@ TEST_F(UpdateRunTest, DuplicateRecordIsProcessedAndLoggedTwiceInOrder) {
 
 using ConcurrentUpdateRunTest = UpdateRunTest;
 
+// What each run reports for the status line: lookup failure, records tried (with how many
+// failed), unchanged.
+TEST_F(UpdateRunTest, ReportsItsOutcome) {
+  using Kind = RunOutcome::Kind;
+  struct Step {
+    const char* name;
+    bool echo_fails;
+    bool reject_net;
+    Kind kind;
+    std::string ip;
+    std::size_t records;
+    std::size_t failed;
+  };
+  TwoRecords("198.51.100.1");
+  const std::vector<Step> steps = {
+      {"echo down before any update", true, false, Kind::kLookupFailed, "", 0, 0},
+      {"one record refused", false, true, Kind::kRecordsTried, "203.0.113.7", 2, 1},
+      {"both records take it", false, false, Kind::kRecordsTried, "203.0.113.7", 2, 0},
+      {"nothing changed", false, false, Kind::kUnchanged, "203.0.113.7", 0, 0},
+      {"echo down again", true, false, Kind::kLookupFailed, "", 0, 0},
+  };
+  for (const Step& step : steps) {
+    echo_fails_ = step.echo_fails;
+    api_.RejectUpdates("example.net", "www", step.reject_net);
+    const RunOutcome outcome = RunUpdate(context_, dnspod_, config_);
+    EXPECT_EQ(outcome.kind, step.kind) << step.name;
+    EXPECT_EQ(outcome.ip, step.ip) << step.name;
+    EXPECT_EQ(outcome.records, step.records) << step.name;
+    EXPECT_EQ(outcome.failed, step.failed) << step.name;
+  }
+}
+
 TEST_F(ConcurrentUpdateRunTest, OverlappingRunsEachProcessEveryRecord) {
   constexpr int kRuns = 8;
   TwoRecords("198.51.100.1");
