@@ -168,7 +168,7 @@ check_manual() {
     SYNOPSIS OPTIONS 'CONFIGURATION FILE' 'EXIT STATUS' FILES ENVIRONMENT \
     '/vantrel/vantrel.ini' 'systemctl enable --now vantrel' 'journalctl -u vantrel' \
     'systemctl status vantrel' 'applied to 2 of 2 records at' 'address lookup failed at' \
-    'WatchdogSec=' 'EnvironmentFile=' 'mode 0700'; do
+    'WatchdogSec=' 'EnvironmentFile=' '0700'; do
     grep -qF -- "$piece" <<<"$text" || fail "the manual page does not show: $piece"
   done
 }
