@@ -55,10 +55,16 @@ std::vector<std::string> Arguments(std::vector<std::string> args) {
 }
 
 // Every test points the child's proxies at a port where nothing listens, so that nothing it
-// sends can leave the machine.
+// sends can leave the machine. NOTIFY_SOCKET is dropped: the tests run the program as outside
+// systemd, even when they themselves run under a service manager (as in a container).
 class ProgramTest : public ::testing::Test {
  protected:
-  std::vector<std::string> Environment() const { return EnvironmentWithProxy(closed_.Url("")); }
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> env = EnvironmentWithProxy(closed_.Url(""));
+    std::erase_if(env,
+                  [](const std::string& entry) { return entry.starts_with("NOTIFY_SOCKET="); });
+    return env;
+  }
 
  private:
   ClosedLoopbackPort closed_;
