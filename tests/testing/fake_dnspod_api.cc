@@ -208,7 +208,11 @@ ScriptedReply FakeDnspodApi::listReply(const std::string& domain) const {
   std::string records =
       recordObject({.id = "1001", .name = "@", .value = "f1g1ns1.dnspod.net.", .type = "NS"}) +
       "," + recordObject({.id = "1002", .name = "@", .value = "f1g1ns2.dnspod.net.", .type = "NS"});
-  for (const Record& record : it->second) records += "," + recordObject(record);
+  for (const Record& record : it->second) {
+    // Appended in two steps: g++ 12 at -O3 warns (-Wrestrict) about "," + std::string.
+    records += ',';
+    records += recordObject(record);
+  }
   const std::string count = std::to_string(it->second.size() + 2);
   return json(R"({"status":)" + statusObject("1", "Action completed successful") +
               R"(,"domain":{"id":"2317346","name":)" + jsonString(domain) + R"(,"punycode":)" +
