@@ -433,23 +433,34 @@ constexpr bool kLeaksMeasurable = false;
 
 #endif
 
-}  // namespace
+// ---- the steps of the soak ----
 
-int main(int argc, char** argv) {
-  const Args args = parseArgs(argc, argv);
-  const Clock::time_point began = Clock::now();
-  std::vector<std::string> failures;
+// Everything the soak counts and samples: filled in by soakRuns, read by the report and the
+// verdict. Runs update the atomic counters and the tallies from their own threads.
+struct Figures {
+  std::atomic<long long> started{0}, finished{0}, not_started{0}, lookup_failures{0};
+  std::atomic<int> in_flight{0}, peak_in_flight{0};
+  LineCounts lines;
+  DurationHistogram durations;
+  ErrorTally lookup_errors;
+  ErrorTally post_errors;
 
-  // Loopback exchanges never use a proxy; should that rule ever break, they lead nowhere.
-  const testing::ClosedLoopbackPort closed_port;
+  long long baseline_threads = 0;
+  long long rss_start = 0, hwm_end = 0;
+  std::vector<std::pair<long long, long long>> rss_samples;  // (runs so far, VmRSS)
+  long long fds_start = 0, fds_mid = 0, fds_end = 0;
+  long long mid_runs = 0;
+  long long segments = 0, threads_min = -1, threads_max = -1, threads_off = 0;
+};
+
+// Loopback exchanges never use a proxy; should that rule ever break, they lead nowhere.
+void pointProxiesAt(const testing::ClosedLoopbackPort& closed_port) {
   for (const char* name : {"HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy"}) {
     ::setenv(name, closed_port.Url("").c_str(), 1);
   }
-  // Made before the fork: the child's servers present a certificate of this CA.
-  const std::string ca_file = testing::TestCaFile();
-  FakeChild fakes = startFakes(static_cast<std::uint32_t>(args.seed));
-  InitHttp();
+}
 
+void printSetting(const Args& args, const FakeChild& fakes) {
   std::cout << "vantrel soak: " << args.runs << " runs, one every " << args.period_ms
             << " ms, started by RunSchedule through StartDetached\n"
             << "HTTP exchange timeout " << args.timeout_ms
@@ -458,126 +469,139 @@ int main(int argc, char** argv) {
             << fakes.echo_url << ", record API " << fakes.api_base << "\n"
             << "records: home.example.com, www.example.org\n"
             << std::flush;
+}
 
-  const long long baseline_threads = procNumber("Threads");
-  long long rss_start = 0, hwm_end = 0;
-  std::vector<std::pair<long long, long long>> rss_samples;  // (runs so far, VmRSS)
-  long long fds_start = 0, fds_mid = 0, fds_end = 0;
-  long long mid_runs = 0;
-  long long segments = 0, threads_min = -1, threads_max = -1, threads_off = 0;
-
-  std::atomic<long long> started{0}, finished{0}, not_started{0}, lookup_failures{0};
-  std::atomic<int> in_flight{0}, peak_in_flight{0};
-  LineCounts lines;
-  DurationHistogram durations;
-  ErrorTally lookup_errors;
-  ErrorTally post_errors;
-  Config config;
-  config.LoginToken = kLoginToken;
-  config.DomainList = {{"example.com", "home"}, {"example.org", "www"}};
-  const long long records = static_cast<long long>(config.DomainList.size());
-
-  {
-    HttpClient client(HttpSettings{.timeout = milliseconds(args.timeout_ms), .ca_file = ca_file});
-    Logger logger([&lines](std::string_view line) { lines.Count(line); },
-                  [] { return std::chrono::system_clock::now(); });
-    LastPublicIp last_public_ip;
-    RunOrder run_order;
-    const std::string echo_url = fakes.echo_url;
-    const UpdateRunContext context{
-        .lookup_public_ip =
-            [&] {
-              Result<std::string> ip = GetPublicNetworkIp(client, echo_url);
-              if (!ip.error.ok()) ++lookup_failures;
-              lookup_errors.Add(ip.error);
-              return ip;
-            },
-        .last_public_ip = &last_public_ip,
-        .run_order = &run_order,
-        .logger = &logger,
-    };
-    DNSPod dnspod(
-        kLoginToken,
-        [&](const std::string& url, const Form& form) {
-          Result<std::string> reply = client.PostForm(url, form);
-          post_errors.Add(reply.error);
-          return reply;
-        },
-        fakes.api_base);
-
-    const auto start_run = [&] {
-      ++started;
-      const int now = ++in_flight;
-      int peak = peak_in_flight.load();
-      while (now > peak && !peak_in_flight.compare_exchange_weak(peak, now)) {
-      }
-      const bool ok = StartDetached([&] {
-        const Clock::time_point run_began = Clock::now();
-        RunUpdate(context, dnspod, config);
-        durations.Add(Clock::now() - run_began);
-        ++finished;
-        // The run's last touch of anything this scope owns.
-        in_flight.fetch_sub(1, std::memory_order_release);
-      });
-      if (!ok) {
-        ++not_started;
-        --in_flight;
-      }
-    };
-
-    rss_start = procNumber("VmRSS");
-    fds_start = bench::OpenFileDescriptors().value_or(-1);
-    // A run makes at most 1 + 2 * records exchanges, each ending within the timeout.
-    const milliseconds quiet_limit(
-        std::max<long long>(10'000, 4 * args.timeout_ms * (1 + 2 * records)));
-    long long done = 0;
-    while (done < args.runs) {
-      const long long batch = std::min(args.segment, args.runs - done);
-      RunSchedule(start_run, milliseconds(args.period_ms), batch - 1);
-      done += batch;
-      if (!waitFor([&] { return in_flight.load(std::memory_order_acquire) == 0; }, quiet_limit)) {
-        std::cout << "runs still in flight " << quiet_limit.count() << " ms after the schedule "
-                  << "stopped: " << in_flight.load() << " (after " << done << " runs)\n"
-                  << "RESULT: FAIL (runs that never end)\n"
-                  << std::flush;
-        // Those runs still use this scope's objects: no orderly teardown is possible.
-        ::kill(fakes.pid, SIGKILL);
-        ::_exit(3);
-      }
-      // A run's thread may still be on its way out after its last statement.
-      waitFor([&] { return procNumber("Threads") == baseline_threads; }, milliseconds(2'000));
-      const long long threads = procNumber("Threads");
-      ++segments;
-      threads_min = threads_min < 0 ? threads : std::min(threads_min, threads);
-      threads_max = std::max(threads_max, threads);
-      if (threads != baseline_threads) ++threads_off;
-      rss_samples.emplace_back(done, procNumber("VmRSS"));
-      if (mid_runs == 0 && done >= args.runs / 2) {
-        mid_runs = done;
-        fds_mid = bench::OpenFileDescriptors().value_or(-1);
-      }
-    }
-    hwm_end = procNumber("VmHWM");
-    fds_end = bench::OpenFileDescriptors().value_or(-1);
+// After a segment, with no run in flight: threads, resident memory and (once, halfway) the
+// open descriptors.
+void sampleBetweenSegments(const Args& args, long long done, Figures& figures) {
+  // A run's thread may still be on its way out after its last statement.
+  waitFor([&] { return procNumber("Threads") == figures.baseline_threads; }, milliseconds(2'000));
+  const long long threads = procNumber("Threads");
+  ++figures.segments;
+  figures.threads_min = figures.threads_min < 0 ? threads : std::min(figures.threads_min, threads);
+  figures.threads_max = std::max(figures.threads_max, threads);
+  if (threads != figures.baseline_threads) ++figures.threads_off;
+  figures.rss_samples.emplace_back(done, procNumber("VmRSS"));
+  if (figures.mid_runs == 0 && done >= args.runs / 2) {
+    figures.mid_runs = done;
+    figures.fds_mid = bench::OpenFileDescriptors().value_or(-1);
   }
+}
 
-  const std::map<std::string, long long> fake = fakeStats(fakes);
-  stopFakes(fakes);
-  const LeakFigure leaks = checkLeaks();
+// The runs themselves, in segments, with the real pieces wired as the program wires them.
+// Returns once every run has ended; exits the process (status 3) when runs never end.
+void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_file,
+              const Config& config, Figures& figures) {
+  const long long records = static_cast<long long>(config.DomainList.size());
+  HttpClient client(HttpSettings{.timeout = milliseconds(args.timeout_ms), .ca_file = ca_file});
+  Logger logger([&figures](std::string_view line) { figures.lines.Count(line); },
+                [] { return std::chrono::system_clock::now(); });
+  LastPublicIp last_public_ip;
+  RunOrder run_order;
+  const std::string echo_url = fakes.echo_url;
+  const UpdateRunContext context{
+      .lookup_public_ip =
+          [&] {
+            Result<std::string> ip = GetPublicNetworkIp(client, echo_url);
+            if (!ip.error.ok()) ++figures.lookup_failures;
+            figures.lookup_errors.Add(ip.error);
+            return ip;
+          },
+      .last_public_ip = &last_public_ip,
+      .run_order = &run_order,
+      .logger = &logger,
+  };
+  DNSPod dnspod(
+      kLoginToken,
+      [&](const std::string& url, const Form& form) {
+        Result<std::string> reply = client.PostForm(url, form);
+        figures.post_errors.Add(reply.error);
+        return reply;
+      },
+      fakes.api_base);
+
+  const auto start_run = [&] {
+    ++figures.started;
+    const int now = ++figures.in_flight;
+    int peak = figures.peak_in_flight.load();
+    while (now > peak && !figures.peak_in_flight.compare_exchange_weak(peak, now)) {
+    }
+    const bool ok = StartDetached([&] {
+      const Clock::time_point run_began = Clock::now();
+      RunUpdate(context, dnspod, config);
+      figures.durations.Add(Clock::now() - run_began);
+      ++figures.finished;
+      // The run's last touch of anything this scope owns.
+      figures.in_flight.fetch_sub(1, std::memory_order_release);
+    });
+    if (!ok) {
+      ++figures.not_started;
+      --figures.in_flight;
+    }
+  };
+
+  figures.rss_start = procNumber("VmRSS");
+  figures.fds_start = bench::OpenFileDescriptors().value_or(-1);
+  // A run makes at most 1 + 2 * records exchanges, each ending within the timeout.
+  const milliseconds quiet_limit(
+      std::max<long long>(10'000, 4 * args.timeout_ms * (1 + 2 * records)));
+  long long done = 0;
+  while (done < args.runs) {
+    const long long batch = std::min(args.segment, args.runs - done);
+    RunSchedule(start_run, milliseconds(args.period_ms), batch - 1);
+    done += batch;
+    if (!waitFor([&] { return figures.in_flight.load(std::memory_order_acquire) == 0; },
+                 quiet_limit)) {
+      std::cout << "runs still in flight " << quiet_limit.count() << " ms after the schedule "
+                << "stopped: " << figures.in_flight.load() << " (after " << done << " runs)\n"
+                << "RESULT: FAIL (runs that never end)\n"
+                << std::flush;
+      // Those runs still use this scope's objects: no orderly teardown is possible.
+      ::kill(fakes.pid, SIGKILL);
+      ::_exit(3);
+    }
+    sampleBetweenSegments(args, done, figures);
+  }
+  figures.hwm_end = procNumber("VmHWM");
+  figures.fds_end = bench::OpenFileDescriptors().value_or(-1);
+}
+
+// Resident memory in the middle and at the end of the soak, and the growth between them.
+struct MemoryFigures {
+  long long first = -1, mid = -1, end = -1;
+  double growth = 0.0;  // percent
+};
+
+MemoryFigures memoryFigures(const Args& args, const Figures& figures) {
+  // Middle and end are medians over the last tenth of the runs before them, so that one
+  // sample taken just after a burst of overlapping runs does not decide.
+  const long long tenth = std::max<long long>(args.runs / 10, 1);
+  MemoryFigures memory;
+  memory.first = figures.rss_samples.empty() ? -1 : figures.rss_samples.front().second;
+  memory.mid = medianRss(figures.rss_samples, args.runs / 2 - tenth, args.runs / 2);
+  memory.end = medianRss(figures.rss_samples, args.runs - tenth, args.runs);
+  memory.growth = memory.mid > 0 ? 100.0 * static_cast<double>(memory.end - memory.mid) /
+                                       static_cast<double>(memory.mid)
+                                 : 0.0;
+  return memory;
+}
+
+// Runs, log lines, the fakes' own counts, run durations, errors, threads and descriptors.
+void printRunFigures(const Figures& figures, long long records,
+                     const std::map<std::string, long long>& fake) {
   const auto stat = [&fake](const char* key) {
     const auto found = fake.find(key);
     return found == fake.end() ? -1 : found->second;
   };
-
-  const long long record_lines = lines.refreshed + lines.failed;
-  const long long reached = record_lines / records;
-  std::cout << "runs: started " << started << ", finished " << finished
-            << ", not started (no thread) " << not_started << "; at most " << peak_in_flight
+  const Figures& f = figures;
+  const long long reached = (f.lines.refreshed + f.lines.failed) / records;
+  std::cout << "runs: started " << f.started << ", finished " << f.finished
+            << ", not started (no thread) " << f.not_started << "; at most " << f.peak_in_flight
             << " in flight at once\n"
-            << "runs by outcome: no address " << lookup_failures << ", unchanged "
-            << lines.unchanged << ", went to the records " << reached << "\n"
-            << "log lines: unchanged " << lines.unchanged << ", refreshed " << lines.refreshed
-            << ", failed " << lines.failed << ", malformed " << lines.malformed << "\n"
+            << "runs by outcome: no address " << f.lookup_failures << ", unchanged "
+            << f.lines.unchanged << ", went to the records " << reached << "\n"
+            << "log lines: unchanged " << f.lines.unchanged << ", refreshed " << f.lines.refreshed
+            << ", failed " << f.lines.failed << ", malformed " << f.lines.malformed << "\n"
             << "fake echo: " << stat("echo") << " requests on " << stat("echo_connections")
             << " connections, address changed " << stat("echo_changes")
             << " times; faults: garbage " << stat("echo_garbage") << ", 5xx " << stat("echo_5xx")
@@ -588,34 +612,32 @@ int main(int argc, char** argv) {
             << stat("api_bad_status") << ", garbage " << stat("api_garbage") << ", hang "
             << stat("api_hangs") << ", dropped " << stat("api_drops") << ", too slow "
             << stat("api_slow") << "\n"
-            << "run duration: median " << durations.Quantile(0.5) << " ms, 90% within "
-            << durations.Quantile(0.9) << " ms, 99% within " << durations.Quantile(0.99)
-            << " ms, longest " << durations.Quantile(1.0) << " ms\n"
+            << "run duration: median " << f.durations.Quantile(0.5) << " ms, 90% within "
+            << f.durations.Quantile(0.9) << " ms, 99% within " << f.durations.Quantile(0.99)
+            << " ms, longest " << f.durations.Quantile(1.0) << " ms\n"
             << "most frequent address lookup errors:\n"
-            << lookup_errors.Top(5) << "most frequent record API exchange errors:\n"
-            << post_errors.Top(5) << "threads between runs: baseline " << baseline_threads
-            << "; sampled after each of " << segments << " segments with no run in flight: min "
-            << threads_min << ", max " << threads_max << " (" << threads_off
+            << f.lookup_errors.Top(5) << "most frequent record API exchange errors:\n"
+            << f.post_errors.Top(5) << "threads between runs: baseline " << f.baseline_threads
+            << "; sampled after each of " << f.segments << " segments with no run in flight: min "
+            << f.threads_min << ", max " << f.threads_max << " (" << f.threads_off
             << " samples off the baseline)\n"
-            << "open descriptors: start " << fds_start << ", middle " << fds_mid << ", end "
-            << fds_end << "\n";
-  // Middle and end are medians over the last tenth of the runs before them, so that one
-  // sample taken just after a burst of overlapping runs does not decide.
+            << "open descriptors: start " << f.fds_start << ", middle " << f.fds_mid << ", end "
+            << f.fds_end << "\n";
+}
+
+// Resident memory, leaks, CPU time and the time the whole soak took.
+void printResourceFigures(const Args& args, const Figures& figures, const MemoryFigures& memory,
+                          const LeakFigure& leaks, Clock::time_point began) {
   const long long tenth = std::max<long long>(args.runs / 10, 1);
-  const long long rss_first = rss_samples.empty() ? -1 : rss_samples.front().second;
-  const long long rss_mid = medianRss(rss_samples, args.runs / 2 - tenth, args.runs / 2);
-  const long long rss_end = medianRss(rss_samples, args.runs - tenth, args.runs);
-  const double growth =
-      rss_mid > 0 ? 100.0 * static_cast<double>(rss_end - rss_mid) / static_cast<double>(rss_mid)
-                  : 0.0;
   char growth_text[32];
-  std::snprintf(growth_text, sizeof growth_text, "%+.1f%%", growth);
-  std::cout << "resident memory (VmRSS): start " << mib(rss_start) << ", after "
-            << (rss_samples.empty() ? 0 : rss_samples.front().first) << " runs " << mib(rss_first)
-            << ", middle " << mib(rss_mid) << ", end " << mib(rss_end) << " (" << growth_text
+  std::snprintf(growth_text, sizeof growth_text, "%+.1f%%", memory.growth);
+  std::cout << "resident memory (VmRSS): start " << mib(figures.rss_start) << ", after "
+            << (figures.rss_samples.empty() ? 0 : figures.rss_samples.front().first) << " runs "
+            << mib(memory.first) << ", middle " << mib(memory.mid) << ", end " << mib(memory.end)
+            << " (" << growth_text
             << "; middle and end are medians of the samples taken after runs "
             << args.runs / 2 - tenth + 1 << "-" << args.runs / 2 << " and " << args.runs - tenth + 1
-            << "-" << args.runs << "); peak (VmHWM) " << mib(hwm_end) << "\n";
+            << "-" << args.runs << "); peak (VmHWM) " << mib(figures.hwm_end) << "\n";
   if (!kMemoryJudged) {
     std::cout << "  (not judged here: the sanitizer runtime keeps a few KiB for every thread ever "
                  "started, and each run starts one; the soak built without sanitizers judges "
@@ -639,20 +661,64 @@ int main(int argc, char** argv) {
   std::cout << cpu_text << "elapsed: "
             << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - began).count()
             << " s\n";
+}
 
-  if (started != args.runs || finished != started) failures.push_back("runs lost");
-  if (not_started > 0) failures.push_back("runs not started");
+// What did not hold; empty when everything did.
+std::vector<std::string> verdict(const Args& args, const Figures& figures, long long records,
+                                 const MemoryFigures& memory, const LeakFigure& leaks) {
+  std::vector<std::string> failures;
+  const LineCounts& lines = figures.lines;
+  const long long record_lines = lines.refreshed + lines.failed;
+  const long long reached = record_lines / records;
+  if (figures.started != args.runs || figures.finished != figures.started) {
+    failures.push_back("runs lost");
+  }
+  if (figures.not_started > 0) failures.push_back("runs not started");
   if (lines.malformed > 0) failures.push_back("malformed log lines");
-  if (record_lines % records != 0 || lookup_failures + lines.unchanged + reached != finished) {
+  if (record_lines % records != 0 ||
+      figures.lookup_failures + lines.unchanged + reached != figures.finished) {
     failures.push_back("log lines do not add up to the runs");
   }
-  if (threads_off > 0) failures.push_back("threads did not return to the baseline");
-  if (kMemoryJudged && (rss_mid <= 0 || growth > 20.0)) {
+  if (figures.threads_off > 0) failures.push_back("threads did not return to the baseline");
+  if (kMemoryJudged && (memory.mid <= 0 || memory.growth > 20.0)) {
     failures.push_back("resident memory grew");
   }
-  if (fds_end > fds_mid + 16) failures.push_back("open descriptors grew");
+  if (figures.fds_end > figures.fds_mid + 16) failures.push_back("open descriptors grew");
   if (kLeaksMeasurable && !leaks.measured) failures.push_back("leaks not measured");
   if (leaks.allocations > 0) failures.push_back("leaked allocations");
+  return failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Args args = parseArgs(argc, argv);
+  const Clock::time_point began = Clock::now();
+
+  const testing::ClosedLoopbackPort closed_port;
+  pointProxiesAt(closed_port);
+  // Made before the fork: the child's servers present a certificate of this CA.
+  const std::string ca_file = testing::TestCaFile();
+  FakeChild fakes = startFakes(static_cast<std::uint32_t>(args.seed));
+  InitHttp();
+  printSetting(args, fakes);
+
+  Config config;
+  config.LoginToken = kLoginToken;
+  config.DomainList = {{"example.com", "home"}, {"example.org", "www"}};
+  const long long records = static_cast<long long>(config.DomainList.size());
+  Figures figures;
+  figures.baseline_threads = procNumber("Threads");
+  soakRuns(args, fakes, ca_file, config, figures);
+
+  const std::map<std::string, long long> fake = fakeStats(fakes);
+  stopFakes(fakes);
+  const LeakFigure leaks = checkLeaks();
+  const MemoryFigures memory = memoryFigures(args, figures);
+  printRunFigures(figures, records, fake);
+  printResourceFigures(args, figures, memory, leaks, began);
+
+  const std::vector<std::string> failures = verdict(args, figures, records, memory, leaks);
   if (failures.empty()) {
     std::cout << "RESULT: PASS\n";
     return 0;
