@@ -11,7 +11,7 @@
 #include "ini/ini_document.h"
 #include "support/text.h"
 #include "tests/fuzz/fuzz_report.h"
-#include "tests/ini/document_invariants.h"
+#include "tests/testing/ini_document_invariants.h"
 
 namespace vantrel {
 namespace {

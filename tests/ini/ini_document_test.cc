@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ini/read_file.h"
-#include "tests/ini/document_invariants.h"
 #include "tests/testing/error_matchers.h"
+#include "tests/testing/ini_document_invariants.h"
 #include "tests/testing/temp_dir.h"
 
 namespace vantrel {

@@ -1,4 +1,4 @@
-#include "tests/ini/document_invariants.h"
+#include "tests/testing/ini_document_invariants.h"
 
 #include <set>
 
