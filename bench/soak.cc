@@ -58,6 +58,7 @@
 #include "service/ticker.h"
 #include "service/update_run.h"
 #include "tests/testing/closed_port.h"
+#include "tests/testing/counted_ticks.h"
 #include "tests/testing/temp_dir.h"
 #include "tests/testing/test_certificates.h"
 
@@ -548,7 +549,8 @@ void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_fi
   long long done = 0;
   while (done < args.runs) {
     const long long batch = std::min(args.segment, args.runs - done);
-    RunSchedule(start_run, milliseconds(args.period_ms), batch - 1);
+    Ticker ticker(milliseconds(args.period_ms));
+    RunSchedule(start_run, testing::TicksOf(ticker, batch - 1));
     done += batch;
     if (!waitFor([&] { return figures.in_flight.load(std::memory_order_acquire) == 0; },
                  quiet_limit)) {

@@ -13,29 +13,39 @@ namespace {
 // has stopped ticking. Nothing at run time can change it.
 constexpr long long kStallAfterTicks = VANTREL_STALL_SCHEDULE_AFTER_TICKS;
 
+class SteadyMonotonicClock final : public MonotonicClock {
+ public:
+  Clock::time_point Now() override { return Clock::now(); }
+  void SleepUntil(Clock::time_point time) override { std::this_thread::sleep_until(time); }
+};
+
 }  // namespace
 
-Ticker::Ticker(Clock::duration period) : period_(period), origin_(Clock::now()) {}
+MonotonicClock& SteadyClock() {
+  // Never destroyed: the schedule may still wait on it while the process exits.
+  static MonotonicClock& clock = *new SteadyMonotonicClock();
+  return clock;
+}
+
+Ticker::Ticker(Clock::duration period, MonotonicClock& clock) : period_(period), clock_(clock) {}
 
 Clock::time_point Ticker::WaitNextTick() {
+  if (!origin_) origin_ = clock_.Now();
   for (;;) {
     // Every tick due by now except the latest is dropped; the latest is delivered.
-    const long long due = (Clock::now() - origin_) / period_;
+    const long long due = (clock_.Now() - *origin_) / period_;
     if (due > delivered_) {
       delivered_ = due;
-      return origin_ + delivered_ * period_;
+      return *origin_ + delivered_ * period_;
     }
-    // sleep_until may wake early (spuriously or by clock granularity): check again.
-    std::this_thread::sleep_until(origin_ + (delivered_ + 1) * period_);
+    // The wait may end early (spuriously or by clock granularity): check again.
+    clock_.SleepUntil(*origin_ + (delivered_ + 1) * period_);
   }
 }
 
-void RunSchedule(const std::function<void()>& start_run, Clock::duration period, long long ticks) {
+void RunSchedule(const std::function<void()>& start_run, const TickSource& next_tick) {
   start_run();
-  // Created after the first start, so the first tick falls one period after it.
-  Ticker ticker(period);
-  for (long long n = 0; ticks < 0 || n < ticks; ++n) {
-    ticker.WaitNextTick();
+  for (long long n = 0; next_tick(); ++n) {
     if constexpr (kStallAfterTicks > 0) {
       // A schedule that stops ticking, as a deadlock would leave it.
       if (n + 1 >= kStallAfterTicks) {
@@ -44,6 +54,15 @@ void RunSchedule(const std::function<void()>& start_run, Clock::duration period,
     }
     start_run();
   }
+}
+
+void RunSchedule(const std::function<void()>& start_run, Clock::duration period) {
+  // The grid starts at the first wait, which follows the first start at once.
+  Ticker ticker(period);
+  RunSchedule(start_run, [&ticker] {
+    ticker.WaitNextTick();
+    return true;
+  });
 }
 
 }  // namespace vantrel

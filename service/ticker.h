@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "build_config.h"
 
@@ -12,34 +13,53 @@ namespace vantrel {
 // benchmark's build shortens it).
 inline constexpr std::chrono::milliseconds kRunPeriod{build::kRunPeriodMs};
 
-// A periodic ticker on the monotonic clock. Ticks lie on a fixed grid from construction
-// (origin + n * period, n >= 1). At most one tick waits undelivered; ticks that fall due while
-// one is waiting are dropped, not queued or made up later: a caller that comes back late gets
-// the latest tick that is due at once, and the next one on the grid after that.
+// The monotonic time a Ticker reads and waits on: the steady clock in the program; tests move a
+// clock of their own by hand.
+class MonotonicClock {
+ public:
+  virtual ~MonotonicClock() = default;
+  virtual std::chrono::steady_clock::time_point Now() = 0;
+  // Returns at `time` or a little before or after it; the caller checks Now() again.
+  virtual void SleepUntil(std::chrono::steady_clock::time_point time) = 0;
+};
+
+// std::chrono::steady_clock, waited on with std::this_thread::sleep_until.
+MonotonicClock& SteadyClock();
+
+// A periodic ticker. Ticks lie on a fixed grid from the first call of WaitNextTick (origin +
+// n * period, n >= 1). At most one tick waits undelivered; ticks that fall due while one is
+// waiting are dropped, not queued or made up later: a caller that comes back late gets the
+// latest tick that is due at once, and the next one on the grid after that.
 //
 // Used by one thread.
 class Ticker {
  public:
-  // REQUIRES: period > 0.
-  explicit Ticker(std::chrono::steady_clock::duration period);
+  // REQUIRES: period > 0; `clock` outlives the ticker.
+  explicit Ticker(std::chrono::steady_clock::duration period,
+                  MonotonicClock& clock = SteadyClock());
 
   // Blocks until the next tick is due and consumes it. Returns the grid time of that tick.
   std::chrono::steady_clock::time_point WaitNextTick();
 
-  // The grid's origin: the time of construction.
-  std::chrono::steady_clock::time_point origin() const { return origin_; }
-
  private:
   std::chrono::steady_clock::duration period_;
-  std::chrono::steady_clock::time_point origin_;
+  MonotonicClock& clock_;
+  std::optional<std::chrono::steady_clock::time_point> origin_;  // set by the first wait
   long long delivered_ = 0;  // grid index of the last tick handed out
 };
 
-// Starts `start_run` once, then creates a ticker with `period` and starts it again on every
-// tick, for ever. `start_run` should not block: it hands the work to a new task; a slow one
-// delays no later tick beyond its grid time, it only makes the ticks it overlaps drop. When
-// `ticks` is not negative the loop ends after that many ticks (tests only).
-void RunSchedule(const std::function<void()>& start_run, std::chrono::steady_clock::duration period,
-                 long long ticks = -1);
+// What the schedule waits on: blocks until the next tick, and returns false when there are no
+// more ticks (the program's never ends).
+using TickSource = std::function<bool()>;
+
+// Starts `start_run` once, then again after every tick of `next_tick`, until it returns false.
+// `start_run` should not block: it hands the work to a new task.
+void RunSchedule(const std::function<void()>& start_run, const TickSource& next_tick);
+
+// The program's schedule: RunSchedule on a Ticker with `period` on the steady clock, whose grid
+// starts just after the first start. A slow start delays no later tick beyond its grid time; it
+// only makes the ticks it overlaps drop. Never returns.
+void RunSchedule(const std::function<void()>& start_run,
+                 std::chrono::steady_clock::duration period);
 
 }  // namespace vantrel

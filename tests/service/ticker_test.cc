@@ -4,141 +4,147 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <future>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "service/task.h"
+#include "tests/testing/counted_ticks.h"
 
 namespace vantrel {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using ::testing::ElementsAre;
 
-// Calls WaitNextTick and checks what it returns against the times around the call. A ticker
-// that neither queues nor drifts returns the latest due tick at some instant of the call, and
-// never one already delivered: so the tick's index lies between the last index due when the
-// call began and the last due when it returned, is above the previous one, and the tick is
-// exactly on the grid. These hold however late the caller or the scheduler is.
-class TickChecker {
+// A clock that moves only when told to: Advance() stands for work the caller does, and a wait
+// moves the time to its end at once, so no test sleeps. `early_wakes` waits end before their
+// time, as sleep_until may.
+class ManualClock final : public MonotonicClock {
  public:
-  explicit TickChecker(Clock::duration period) : period_(period), ticker_(period) {}
-
-  // Returns the index of the tick delivered.
-  long long Next() {
-    const Clock::time_point called = Clock::now();
-    const Clock::time_point tick = ticker_.WaitNextTick();
-    returned_ = Clock::now();
-    const Clock::duration offset = tick - ticker_.origin();
-    EXPECT_EQ(offset % period_, Clock::duration::zero()) << "off the grid";
-    const long long index = offset / period_;
-    EXPECT_GT(index, previous_) << "a tick twice";
-    EXPECT_GE(index, DueAt(called)) << "an older tick than the latest due";
-    EXPECT_LE(index, DueAt(returned_)) << "delivered before its time";
-    EXPECT_GE(returned_, tick);
-    previous_ = index;
-    return index;
+  Clock::time_point Now() override { return now_; }
+  void SleepUntil(Clock::time_point time) override {
+    ++sleeps_;
+    if (early_wakes_ > 0) {
+      --early_wakes_;
+      now_ = std::max(now_, time - 1ms);
+      return;
+    }
+    now_ = std::max(now_, time);
   }
 
-  // The index of the latest tick due at `t`.
-  long long DueAt(Clock::time_point t) const { return (t - ticker_.origin()) / period_; }
-  Clock::time_point returned() const { return returned_; }
+  void Advance(Clock::duration d) { now_ += d; }
+  void WakeEarly(int times) { early_wakes_ = times; }
+  int sleeps() const { return sleeps_; }
+  // A time far from the steady clock's epoch, so that nothing works by accident.
+  static constexpr Clock::time_point kStart = Clock::time_point(1000h);
 
  private:
-  Clock::duration period_;
-  Ticker ticker_;
-  long long previous_ = 0;
-  Clock::time_point returned_;
+  Clock::time_point now_ = kStart;
+  int early_wakes_ = 0;
+  int sleeps_ = 0;
 };
+
+// Times as milliseconds after ManualClock::kStart.
+std::vector<long long> sinceStart(const std::vector<Clock::time_point>& times) {
+  std::vector<long long> out;
+  for (const Clock::time_point t : times) {
+    out.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(t - ManualClock::kStart).count());
+  }
+  return out;
+}
 
 TEST(TickerTest, ShippedScheduleRunsEveryThirtySeconds) {
   // Only the footprint benchmark configures a shorter period; every test build keeps this one.
   EXPECT_EQ(kRunPeriod, 30s);
 }
 
-TEST(TickerTest, OriginIsTheTimeOfConstruction) {
-  const Clock::time_point before = Clock::now();
-  Ticker ticker(1h);
-  EXPECT_GE(ticker.origin(), before);
-  EXPECT_LE(ticker.origin(), Clock::now());
+TEST(TickerTest, DeliversTicksOnTheGridFromTheFirstWait) {
+  ManualClock clock;
+  Ticker ticker(20ms, clock);
+  std::vector<Clock::time_point> ticks;
+  for (int i = 0; i < 5; ++i) {
+    ticks.push_back(ticker.WaitNextTick());
+    // Never before its time.
+    EXPECT_GE(clock.Now(), ticks.back());
+  }
+  EXPECT_THAT(sinceStart(ticks), ElementsAre(20, 40, 60, 80, 100));
 }
 
-TEST(TickerTest, DeliversTicksOnTheGrid) {
-  TickChecker ticker(20ms);
-  for (int i = 0; i < 5; ++i) ticker.Next();
+TEST(TickerTest, TheGridStartsAtTheFirstWaitNotAtConstruction) {
+  ManualClock clock;
+  Ticker ticker(20ms, clock);
+  clock.Advance(70ms);
+  EXPECT_EQ(ticker.WaitNextTick(), ManualClock::kStart + 70ms + 20ms);
 }
 
 TEST(TickerTest, WorkBetweenTicksDoesNotShiftTheGrid) {
   // A caller busy for 0.3 periods after each tick: a ticker that counted its period from the
   // call would fall behind the grid by that much every time.
-  TickChecker ticker(50ms);
+  ManualClock clock;
+  Ticker ticker(50ms, clock);
+  std::vector<Clock::time_point> ticks;
   for (int i = 0; i < 10; ++i) {
-    ticker.Next();
-    std::this_thread::sleep_for(15ms);
+    ticks.push_back(ticker.WaitNextTick());
+    clock.Advance(15ms);
   }
+  EXPECT_THAT(sinceStart(ticks), ElementsAre(50, 100, 150, 200, 250, 300, 350, 400, 450, 500));
 }
 
 TEST(TickerTest, TicksMissedWhileBusyAreDroppedNotQueued) {
-  const Clock::duration period = 300ms;
-  TickChecker ticker(period);
-  ticker.Next();
-  // Busy through at least two more ticks, coming back between grid points.
-  std::this_thread::sleep_for(2 * period + 2 * period / 5);
-  const Clock::time_point called = Clock::now();
-  const long long late = ticker.Next();
-  EXPECT_GE(late, 3);
-  // The pending tick is delivered at once, not replaced by a wait for the next one.
-  EXPECT_EQ(late, ticker.DueAt(called));
+  ManualClock clock;
+  Ticker ticker(300ms, clock);
+  EXPECT_EQ(ticker.WaitNextTick(), ManualClock::kStart + 300ms);
+  // Busy through two more ticks, coming back between grid points (at 3.4 periods).
+  clock.Advance(720ms);
+  const int sleeps = clock.sleeps();
+  // The latest due tick is delivered at once, not replaced by a wait for the next one.
+  EXPECT_EQ(ticker.WaitNextTick(), ManualClock::kStart + 900ms);
+  EXPECT_EQ(clock.sleeps(), sleeps);
   // The grid goes on from the tick delivered.
-  ticker.Next();
+  EXPECT_EQ(ticker.WaitNextTick(), ManualClock::kStart + 1200ms);
 }
 
-// Records when each start happened and, optionally, stays busy for a while in some of them.
-struct StartLog {
-  std::vector<Clock::duration> busy;  // by call number; missing entries are not busy
-  std::vector<Clock::time_point> began;
-  std::vector<Clock::time_point> ended;
+TEST(TickerTest, AWaitThatEndsEarlyDeliversNothingBeforeItsTime) {
+  ManualClock clock;
+  Ticker ticker(100ms, clock);
+  clock.WakeEarly(2);
+  EXPECT_EQ(ticker.WaitNextTick(), ManualClock::kStart + 100ms);
+  EXPECT_GE(clock.Now(), ManualClock::kStart + 100ms);
+  EXPECT_EQ(clock.sleeps(), 3);
+}
 
-  void operator()() {
-    began.push_back(Clock::now());
-    const std::size_t call = began.size() - 1;
-    if (call < busy.size()) std::this_thread::sleep_for(busy[call]);
-    ended.push_back(Clock::now());
-  }
-};
-
-TEST(RunScheduleTest, FirstStartDoesNotWaitForTheTimer) {
-  // With a period of an hour, any wait before the first start would hang.
-  auto finished = std::make_shared<std::promise<int>>();
-  std::thread([finished] {
-    int starts = 0;
-    RunSchedule([&starts] { ++starts; }, 1h, 0);
-    finished->set_value(starts);
-  }).detach();
-  std::future<int> starts = finished->get_future();
-  ASSERT_EQ(starts.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(starts.get(), 1);
+TEST(RunScheduleTest, FirstStartDoesNotWaitForATick) {
+  int starts = 0;
+  std::vector<int> starts_seen_by_ticks;
+  RunSchedule([&starts] { ++starts; },
+              [&] {
+                starts_seen_by_ticks.push_back(starts);
+                return starts_seen_by_ticks.size() <= 2;
+              });
+  // One start before the first tick was asked for, one after each of the two ticks.
+  EXPECT_THAT(starts_seen_by_ticks, ElementsAre(1, 2, 3));
+  EXPECT_EQ(starts, 3);
 }
 
 TEST(RunScheduleTest, StartsOnTicksAndABusyStartDropsTheTicksItOverlaps) {
   const Clock::duration period = 50ms;
-  StartLog log;
+  ManualClock clock;
+  Ticker ticker(period, clock);
+  std::vector<Clock::time_point> began;
   // The start on the first tick lasts 2.3 periods: ticks 2 and 3 fall due meanwhile, and only
-  // the latest of them may start something.
-  log.busy = {0ms, 115ms};
-  RunSchedule([&] { log(); }, period, 4);
-  ASSERT_EQ(log.began.size(), 5u);
-  // The timer starts after the first start, so start n happens no earlier than the grid time of
-  // the n-th tick that can be delivered: ticks 1, 3, 4, 5.
-  const long long earliest_tick[] = {0, 1, 3, 4, 5};
-  for (std::size_t n = 1; n < log.began.size(); ++n) {
-    SCOPED_TRACE(n);
-    EXPECT_GE(log.began[n] - log.ended[0], earliest_tick[n] * period);
-  }
+  // the latest of them starts something, at once.
+  RunSchedule(
+      [&] {
+        began.push_back(clock.Now());
+        if (began.size() == 2) clock.Advance(115ms);
+      },
+      testing::TicksOf(ticker, 4));
+  // In periods: 0, 1, 3.3, 4, 5.
+  EXPECT_THAT(sinceStart(began), ElementsAre(0, 50, 165, 200, 250));
 }
 
 TEST(StartDetachedTest, RunsTheWorkOnAnotherThread) {

@@ -11,6 +11,7 @@
 
 #include "service/task.h"
 #include "service/ticker.h"
+#include "tests/testing/counted_ticks.h"
 #include "tests/testing/test_certificates.h"
 
 namespace vantrel::testing {
@@ -176,7 +177,7 @@ void WholeSystem::startRun(std::function<void()> after) {
 }
 
 std::vector<WholeSystem::RunOutcome> WholeSystem::ScheduleInTurn(
-    const std::vector<std::function<void()>>& before_each, std::chrono::milliseconds period) {
+    const std::vector<std::function<void()>>& before_each) {
   if (before_each.empty()) return {};
   // Shared with the runs, so that a run that outlives a failed wait writes into live memory.
   auto runs = std::make_shared<std::vector<RunOutcome>>(before_each.size());
@@ -197,14 +198,16 @@ std::vector<WholeSystem::RunOutcome> WholeSystem::ScheduleInTurn(
     });
     ++next;
   };
-  RunSchedule(start, period, static_cast<long long>(before_each.size()) - 1);
+  // Each start waits for the run before it, so the ticks need not wait.
+  RunSchedule(start, ImmediateTicks(static_cast<long long>(before_each.size()) - 1));
   EXPECT_TRUE(waitForRuns(RunsStarted(), 30s)) << "the last run did not finish";
   std::lock_guard lock(mutex_);
   return *runs;
 }
 
 bool WholeSystem::ScheduleFreely(long long ticks, std::chrono::milliseconds period) {
-  RunSchedule([this] { startRun(nullptr); }, period, ticks);
+  Ticker ticker(period);
+  RunSchedule([this] { startRun(nullptr); }, TicksOf(ticker, ticks));
   return waitForRuns(RunsStarted(), 30s);
 }
 

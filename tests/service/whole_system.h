@@ -74,17 +74,15 @@ class WholeSystem {
   // Replaces the HTTP client with one whose exchanges end after `timeout`. Only between runs.
   void UseTimeout(std::chrono::milliseconds timeout);
 
-  // Runs the real schedule with `period`, one run for each entry of `before_each` (the first at
-  // once, the others on ticks), and returns what each run did. Each start waits until the run
-  // before has finished, so that lines and calls belong to one run; `before_each[i]` is called
-  // on the schedule's thread just before run i starts, to change the world between runs.
-  std::vector<RunOutcome> ScheduleInTurn(
-      const std::vector<std::function<void()>>& before_each,
-      std::chrono::milliseconds period = std::chrono::milliseconds(50));
+  // Runs the real schedule, one run for each entry of `before_each` (the first at once, the
+  // others on ticks that come at once), and returns what each run did. Each start waits until
+  // the run before has finished, so that lines and calls belong to one run; `before_each[i]` is
+  // called on the schedule's thread just before run i starts, to change the world between runs.
+  std::vector<RunOutcome> ScheduleInTurn(const std::vector<std::function<void()>>& before_each);
 
-  // Runs the real schedule for `ticks` ticks with `period`, each start handing a run to a new
-  // detached task at once, as the program does, so that slow runs overlap. Returns once every
-  // run has finished; false when they did not finish in time.
+  // Runs the real schedule for `ticks` ticks of a real Ticker with `period`, each start handing a
+  // run to a new detached task at once, as the program does, so that slow runs overlap. Returns
+  // once every run has finished; false when they did not finish in time.
   bool ScheduleFreely(long long ticks, std::chrono::milliseconds period);
   std::size_t RunsStarted() const;
   // Everything logged so far, and the same cut into the logger's single writes.
