@@ -17,6 +17,10 @@
 
 namespace vantrel {
 
+namespace testing {
+class IniDocumentState;
+}  // namespace testing
+
 class IniDocument {
  public:
   IniDocument() = default;
@@ -44,16 +48,11 @@ class IniDocument {
   // are get quoted.
   std::string String() const;
 
-  // Read-only views of the parsed state, for checks of the document's invariants.
-  const std::string& Data() const { return data; }
-  const std::map<std::string, std::map<std::string, std::string>>& DataMap() const {
-    return dataMap;
-  }
-  const std::vector<std::string>& NameList() const { return nameList; }
-  const std::map<std::string, std::vector<std::string>>& DataKeyList() const { return dataKeyList; }
-  const std::string& CommonField() const { return commonField; }
-
  private:
+  // The read-only view of the fields below that the checks of the document's invariants use
+  // (tests/testing/ini_document_state.h).
+  friend class testing::IniDocumentState;
+
   void parse();
 
   std::string data;                                                   // the file's content, trimmed

@@ -15,8 +15,6 @@ NamePattern::NamePattern(std::string_view pattern) {
 
 NamePattern::~NamePattern() = default;
 
-bool NamePattern::valid() const { return re_ != nullptr; }
-
 bool NamePattern::FindsMatchIn(std::string_view name) const {
   if (re_ == nullptr) return false;
   // RE2 does not read an invalid byte as a character ("." would not match it); as U+FFFD it is

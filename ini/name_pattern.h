@@ -24,9 +24,6 @@ class NamePattern {
   NamePattern(const NamePattern&) = delete;
   NamePattern& operator=(const NamePattern&) = delete;
 
-  // False when the pattern did not compile.
-  bool valid() const;
-
   // True when the pattern matches anywhere in `name` (unanchored search); always false for an
   // invalid pattern.
   bool FindsMatchIn(std::string_view name) const;

@@ -12,11 +12,13 @@
 #include "support/text.h"
 #include "tests/fuzz/fuzz_report.h"
 #include "tests/testing/ini_document_invariants.h"
+#include "tests/testing/ini_document_state.h"
 
 namespace vantrel {
 namespace {
 
 using fuzz::Printable;
+using State = testing::IniDocumentState;
 
 bool isReSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -41,9 +43,11 @@ void check(std::string_view input) {
     fail(std::string("re-read document: ") + held.message(), rendered);
   }
 
-  if (second.NameList() != first.NameList()) fail("sections differ on re-read", rendered);
-  if (second.DataKeyList() != first.DataKeyList()) fail("keys differ on re-read", rendered);
-  for (const auto& [name, values] : first.DataMap()) {
+  if (State::NameList(second) != State::NameList(first))
+    fail("sections differ on re-read", rendered);
+  if (State::DataKeyList(second) != State::DataKeyList(first))
+    fail("keys differ on re-read", rendered);
+  for (const auto& [name, values] : State::DataMap(first)) {
     for (const auto& [key, value] : values) {
       const std::string again = second.GetString(name, key);
       if (again != value && !losesEdgeSpace(value)) {

@@ -11,6 +11,7 @@
 #include "ini/read_file.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/ini_document_invariants.h"
+#include "tests/testing/ini_document_state.h"
 #include "tests/testing/temp_dir.h"
 
 namespace vantrel {
@@ -25,6 +26,7 @@ using testing::IsOk;
 using testing::ParseChecked;
 using testing::SectionContents;
 using testing::TempDir;
+using State = testing::IniDocumentState;
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
@@ -151,7 +153,7 @@ TEST(IniDocumentTest, RenderThenReparseKeepsTheContents) {
 TEST(IniDocumentTest, NewDocumentIsEmpty) {
   const IniDocument doc;
   EXPECT_TRUE(HoldsDocumentInvariants(doc));
-  EXPECT_EQ(doc.CommonField(), "BuiltCommon");
+  EXPECT_EQ(State::CommonField(doc), "BuiltCommon");
   EXPECT_THAT(doc.GetNames(""), IsEmpty());
   EXPECT_THAT(doc.GetNameKeys("", ""), IsEmpty());
   EXPECT_EQ(doc.GetString("", "k"), "");
@@ -159,7 +161,7 @@ TEST(IniDocumentTest, NewDocumentIsEmpty) {
 }
 
 TEST(IniDocumentTest, KeepsTrimmedText) {
-  EXPECT_EQ(ParseChecked(" \r\n[s]\r\nk = v\r\n\t").Data(), "[s]\r\nk = v");
+  EXPECT_EQ(State::Data(ParseChecked(" \r\n[s]\r\nk = v\r\n\t")), "[s]\r\nk = v");
 }
 
 TEST(IniDocumentTest, LookupsTreatAnEmptyNameAsTheImplicitSection) {
@@ -261,7 +263,7 @@ TEST(IniDocumentTest, LoadFileParsesTheWholeFile) {
   IniDocument doc;
   EXPECT_THAT(doc.LoadFile(path), IsOk());
   EXPECT_TRUE(HoldsDocumentInvariants(doc));
-  EXPECT_EQ(doc.Data(), "[common]\r\nid = 1\r\n\r\n[s]\r\nk = \"v \"");
+  EXPECT_EQ(State::Data(doc), "[common]\r\nid = 1\r\n\r\n[s]\r\nk = \"v \"");
   EXPECT_EQ(Contents(doc),
             (std::vector<SectionContents>{
                 {"BuiltCommon", {}}, {"common", {{"id", "1"}}}, {"s", {{"k", "v "}}}}));
@@ -309,7 +311,7 @@ TEST(IniDocumentTest, LoadFileFailureLeavesTheDocumentEmpty) {
     EXPECT_THAT(doc.LoadFile(c.path), FailsWith(c.error));
     EXPECT_TRUE(HoldsDocumentInvariants(doc));
     EXPECT_THAT(doc.GetNames(""), IsEmpty());
-    EXPECT_EQ(doc.Data(), "");
+    EXPECT_EQ(State::Data(doc), "");
     EXPECT_EQ(doc.String(), "");
   }
 }

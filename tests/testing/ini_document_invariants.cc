@@ -1,18 +1,21 @@
 #include "tests/testing/ini_document_invariants.h"
 
 #include <set>
+#include "tests/testing/ini_document_state.h"
 
 namespace vantrel::testing {
 
+using State = IniDocumentState;
+
 ::testing::AssertionResult HoldsDocumentInvariants(const IniDocument& doc) {
-  const auto& names = doc.NameList();
-  const auto& sections = doc.DataMap();
-  const auto& keyLists = doc.DataKeyList();
+  const auto& names = State::NameList(doc);
+  const auto& sections = State::DataMap(doc);
+  const auto& keyLists = State::DataKeyList(doc);
   if (names.empty()) {
     if (sections.empty() && keyLists.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no names, yet sections or key lists exist";
   }
-  if (names.front() != doc.CommonField()) {
+  if (names.front() != State::CommonField(doc)) {
     return ::testing::AssertionFailure() << "first name is \"" << names.front() << "\"";
   }
   const std::set<std::string> nameSet(names.begin(), names.end());
@@ -85,12 +88,12 @@ IniDocument ParseChecked(std::string_view text) {
 
 std::vector<SectionContents> Contents(const IniDocument& doc) {
   std::vector<SectionContents> contents;
-  for (const std::string& name : doc.NameList()) {
+  for (const std::string& name : State::NameList(doc)) {
     SectionContents& section = contents.emplace_back(name, SectionContents::second_type{});
-    const auto keys = doc.DataKeyList().find(name);
-    if (keys == doc.DataKeyList().end()) continue;
+    const auto keys = State::DataKeyList(doc).find(name);
+    if (keys == State::DataKeyList(doc).end()) continue;
     for (const std::string& key : keys->second) {
-      section.second.emplace_back(key, doc.DataMap().at(name).at(key));
+      section.second.emplace_back(key, State::DataMap(doc).at(name).at(key));
     }
   }
   return contents;
