@@ -1,8 +1,8 @@
 // soak: thousands of update runs at a millisecond period against hostile loopback fakes, with
-// the real pieces of the program wired like main.cc wires them: RunSchedule starts every run
-// through StartDetached; each run is RunUpdate with a real HttpClient, the real
-// GetPublicNetworkIp and a real DNSPod client posting through that same HttpClient, and a Logger
-// whose sink counts lines by kind instead of writing them.
+// the real pieces of the program: RunSchedule starts every run through StartDetached; each run
+// is built by RunWiring, as the program's are, with a real HttpClient for the real
+// GetPublicNetworkIp and the real DNSPod client, and a Logger whose sink counts lines by kind
+// instead of writing them.
 //
 // The echo and the record API (bench/fake_services.h, both in chaos mode) run in a child
 // process, so that their threads and memory stay out of this process's figures. The echo's
@@ -54,6 +54,7 @@
 #include "provider/dnspod.h"
 #include "provider/http_exchange.h"
 #include "service/logger.h"
+#include "service/run_wiring.h"
 #include "service/task.h"
 #include "service/ticker.h"
 #include "service/update_run.h"
@@ -499,27 +500,21 @@ void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_fi
                 [] { return std::chrono::system_clock::now(); });
   LastPublicIp last_public_ip;
   RunOrder run_order;
-  const std::string echo_url = fakes.echo_url;
-  const UpdateRunContext context{
-      .lookup_public_ip =
-          [&] {
-            Result<std::string> ip = GetPublicNetworkIp(client, echo_url);
-            if (!ip.error.ok()) ++figures.lookup_failures;
-            figures.lookup_errors.Add(ip.error);
-            return ip;
-          },
+  RunWiring wiring(RunParts{
+      .login_token = kLoginToken,
+      .client = &client,
+      .echo_url = fakes.echo_url,
+      .record_api_base = fakes.api_base,
       .last_public_ip = &last_public_ip,
       .run_order = &run_order,
       .logger = &logger,
-  };
-  DNSPod dnspod(
-      kLoginToken,
-      [&](const std::string& url, const Form& form) {
-        Result<std::string> reply = client.PostForm(url, form);
-        figures.post_errors.Add(reply.error);
-        return reply;
-      },
-      fakes.api_base);
+      .saw_lookup =
+          [&figures](const Error& error) {
+            if (!error.ok()) ++figures.lookup_failures;
+            figures.lookup_errors.Add(error);
+          },
+      .saw_post = [&figures](const Error& error) { figures.post_errors.Add(error); },
+  });
 
   const auto start_run = [&] {
     ++figures.started;
@@ -529,7 +524,7 @@ void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_fi
     }
     const bool ok = StartDetached([&] {
       const Clock::time_point run_began = Clock::now();
-      RunUpdate(context, dnspod, config);
+      wiring.Run(config);
       figures.durations.Add(Clock::now() - run_began);
       ++figures.finished;
       // The run's last touch of anything this scope owns.

@@ -2,7 +2,14 @@
 
 #include <utility>
 
+#include "build_config.h"
+
 namespace vantrel {
+
+const std::string& RecordApiBase() {
+  static const std::string base = build::kRecordApiBase;
+  return base;
+}
 
 void RecordCache::Store(const std::string& domain, std::shared_ptr<const RecordList> list) {
   std::shared_ptr<const RecordList> replaced;  // released outside the lock

@@ -17,7 +17,8 @@
 
 namespace vantrel {
 
-// How a form reaches the API: PostFormRequest in production, a fake in tests.
+// How a form reaches the API: HttpClient::PostForm in production (service/run_wiring.h), a fake
+// in tests.
 using FormPoster = std::function<Result<std::string>(const std::string& url, const Form& form)>;
 
 // Origin of the record API (compiled in; HTTPS).
@@ -51,9 +52,6 @@ bool IsLoginRefusal(std::string_view status_code);
 
 class DNSPod {
  public:
-  // A client that posts through PostFormRequest to RecordApiBase(). Defined apart from the
-  // rest (dnspod_default.cc), so that code using the other constructor needs no HTTP client.
-  explicit DNSPod(std::string login_token);
   // A client that posts through `post` to `api_base` + "/Record.List" and "/Record.Ddns".
   DNSPod(std::string login_token, FormPoster post, std::string api_base);
 

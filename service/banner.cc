@@ -1,9 +1,10 @@
+#include "service/banner.h"
+
 #include <unistd.h>
 
 #include <string>
 
 #include "service/fd_output.h"
-#include "service/update_run.h"
 #include "support/about.h"
 
 namespace vantrel {

@@ -7,11 +7,12 @@
 #include "config/config.h"
 #include "provider/dnspod.h"
 #include "provider/http_exchange.h"
+#include "service/banner.h"
 #include "service/fd_output.h"
 #include "service/process_safety.h"
+#include "service/program_run.h"
 #include "service/systemd_notifier.h"
 #include "service/ticker.h"
-#include "service/update_run.h"
 
 int main(int argc, char** argv) {
   using namespace vantrel;
@@ -31,13 +32,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   // Both live until the process ends: the schedule below never returns.
-  DNSPod dnspod(config.LoginToken);
+  RunWiring run(ProgramRunParts(config.LoginToken));
   NotifyReady();
   RunSchedule(
       [&] {
         // On the schedule's own thread: pings stop when the schedule does.
         NotifyWatchdog();
-        StartUpdateRun(dnspod, config);
+        StartUpdateRun(run, config);
       },
       kRunPeriod);
 }

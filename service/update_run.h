@@ -16,12 +16,6 @@
 
 namespace vantrel {
 
-// The five banner lines printed at start, each ending in a newline.
-std::string BannerText();
-
-// Writes the banner straight to standard output (no buffering).
-void Welcome();
-
 // The address with which every record of the last run that reached the records succeeded;
 // empty when that run did not succeed for every record, and while a run is changing records.
 // Reads and writes take the lock for that access only.
@@ -64,13 +58,5 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 // Returns what the run did, for the service's status line (nothing of it is logged).
 // Any number of runs may overlap. REQUIRES: every member of `context` is set.
 RunOutcome RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config);
-
-// One run with the process-wide address memory, logger (standard error) and echo lookup; its
-// outcome goes to systemd as the status line when the process runs under systemd.
-void UpdateDnspodDdnsRecord(DNSPod& dnspod, const Config& config);
-
-// Starts UpdateDnspodDdnsRecord(dnspod, config) as a detached task and returns at once. When no
-// task can be started the run is skipped. REQUIRES: both objects outlive every run.
-void StartUpdateRun(DNSPod& dnspod, const Config& config);
 
 }  // namespace vantrel

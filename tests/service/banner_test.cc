@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "service/update_run.h"
+#include "service/banner.h"
 #include "support/about.h"
 
 namespace vantrel {

@@ -64,18 +64,8 @@ std::string FailedLine(const std::string& ip, const std::string& prefix,
 }
 
 WholeSystem::WholeSystem()
-    : dnspod_(
-          kLogin,
-          [this](const std::string& url, const Form& form) { return client_->PostForm(url, form); },
-          api_.Base()),
-      logger_([this](std::string_view line) { capture(line); },
-              [time = fixedTime()] { return time; }),
-      context_{
-          .lookup_public_ip = [this] { return GetPublicNetworkIp(*client_, echoUrl()); },
-          .last_public_ip = &memory_,
-          .run_order = &run_order_,
-          .logger = &logger_,
-      } {
+    : logger_([this](std::string_view line) { capture(line); },
+              [time = fixedTime()] { return time; }) {
   UseTimeout(5s);
   echo_.SetHandler([this](const RecordedRequest&) {
     std::lock_guard lock(mutex_);
@@ -96,23 +86,46 @@ void WholeSystem::SetAddress(const std::string& ip) {
 }
 
 void WholeSystem::SetEchoReply(ScriptedReply reply) {
-  std::lock_guard lock(mutex_);
-  echo_reply_ = std::move(reply);
-  echo_unreachable_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    echo_reply_ = std::move(reply);
+    if (!std::exchange(echo_unreachable_, false)) return;
+  }
+  rewire();
 }
 
 void WholeSystem::SetEchoUnreachable() {
-  std::lock_guard lock(mutex_);
-  echo_unreachable_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    echo_unreachable_ = true;
+  }
+  rewire();
 }
 
 void WholeSystem::UseTimeout(std::chrono::milliseconds timeout) {
+  wiring_.reset();
   client_.emplace(HttpSettings{.timeout = timeout, .ca_file = TestCaFile()});
+  rewire();
 }
 
-std::string WholeSystem::echoUrl() const {
-  std::lock_guard lock(mutex_);
-  return echo_unreachable_ ? closed_.Url("/ip", "https") : echo_.Url("/ip");
+void WholeSystem::rewire() {
+  bool unreachable;
+  {
+    std::lock_guard lock(mutex_);
+    unreachable = echo_unreachable_;
+  }
+  wiring_.reset();
+  wiring_.emplace(RunParts{
+      .login_token = kLogin,
+      .client = &*client_,
+      .echo_url = unreachable ? closed_.Url("/ip", "https") : echo_.Url("/ip"),
+      .record_api_base = api_.Base(),
+      .last_public_ip = &memory_,
+      .run_order = &run_order_,
+      .logger = &logger_,
+      .saw_lookup = nullptr,
+      .saw_post = nullptr,
+  });
 }
 
 void WholeSystem::capture(std::string_view line) {
@@ -162,7 +175,7 @@ void WholeSystem::startRun(std::function<void()> after) {
     ++started_;
   }
   const bool started = StartDetached([this, after = std::move(after)] {
-    RunUpdate(context_, dnspod_, config_);
+    wiring_->Run(config_);
     if (after) after();
     // Notified under the lock: once the destructor sees the count, nothing here touches *this.
     std::lock_guard lock(mutex_);

@@ -1,10 +1,10 @@
 // The whole update job assembled from its real pieces, in-process, with the outside world
-// replaced by loopback fakes: the real schedule and ticker start real update runs as detached
-// tasks; each run asks the echo service (an HTTPS fake) through the real HttpClient and
-// GetPublicNetworkIp, and the real DNSPod client posts its forms through the same HttpClient to
-// an HTTPS stand-in of the record API. The client trusts the tests' CA only. The real logger
-// writes into a capture with a fixed clock, so every line is known byte for byte, and every
-// single write is kept apart, so that a line written in pieces shows.
+// replaced by loopback fakes: the real schedule starts real update runs as detached tasks, each
+// built by the program's own RunWiring: it asks the echo service (an HTTPS fake) through the
+// real HttpClient and GetPublicNetworkIp, and the real DNSPod client posts its forms through the
+// same HttpClient to an HTTPS stand-in of the record API. The client trusts the tests' CA only. The
+// real logger writes into a capture with a fixed clock, so every line is known byte for byte, and
+// every single write is kept apart, so that a line written in pieces shows.
 //
 // Every run started here has finished before the object is destroyed.
 #pragma once
@@ -24,6 +24,7 @@
 #include "provider/dnspod.h"
 #include "provider/http_exchange.h"
 #include "service/logger.h"
+#include "service/run_wiring.h"
 #include "service/update_run.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/fake_dnspod_api.h"
@@ -65,11 +66,11 @@ class WholeSystem {
   Config& config() { return config_; }
   FakeHttpServer& echo() { return echo_; }
 
-  // The echo service answers `ip` (with a newline, as such services do).
+  // The echo service answers `ip` (with a newline, as such services do). Only between runs.
   void SetAddress(const std::string& ip);
-  // The echo service answers every request with `reply`.
+  // The echo service answers every request with `reply`. Only between runs.
   void SetEchoReply(ScriptedReply reply);
-  // The lookup goes to a loopback port where nothing listens.
+  // The lookup goes to a loopback port where nothing listens. Only between runs.
   void SetEchoUnreachable();
   // Replaces the HTTP client with one whose exchanges end after `timeout`. Only between runs.
   void UseTimeout(std::chrono::milliseconds timeout);
@@ -101,7 +102,8 @@ class WholeSystem {
   // The logger's sink.
   void capture(std::string_view line);
   bool waitForRuns(std::size_t finished, std::chrono::seconds timeout);
-  std::string echoUrl() const;
+  // Builds the runs' collaborators anew from the current client and echo address.
+  void rewire();
 
   // Guards the echo's answer and the run counters.
   mutable std::mutex mutex_;
@@ -115,7 +117,6 @@ class WholeSystem {
   FakeHttpServer echo_{FakeHttpServer::Options{.tls = true}};
   ClosedLoopbackPort closed_;
   std::optional<HttpClient> client_;
-  DNSPod dnspod_;
   Config config_{.LoginToken = kLogin, .DomainList = {}};
   LastPublicIp memory_;
   RunOrder run_order_;
@@ -126,7 +127,7 @@ class WholeSystem {
   std::atomic<int> writers_{0};
   std::atomic<bool> overlapped_{false};
   Logger logger_;
-  UpdateRunContext context_;
+  std::optional<RunWiring> wiring_;
 };
 
 }  // namespace vantrel::testing

@@ -1,8 +1,10 @@
-// The update run wired to the process-wide address memory, logger and echo lookup.
+#include "service/program_run.h"
+
+#include <utility>
+
 #include "provider/http_exchange.h"
 #include "service/systemd_notifier.h"
 #include "service/task.h"
-#include "service/update_run.h"
 
 namespace vantrel {
 
@@ -22,19 +24,27 @@ RunOrder& runOrder() {
 
 }  // namespace
 
-void UpdateDnspodDdnsRecord(DNSPod& dnspod, const Config& config) {
-  const UpdateRunContext context{
-      .lookup_public_ip = [] { return GetPublicNetworkIp(); },
+RunParts ProgramRunParts(std::string login_token) {
+  return RunParts{
+      .login_token = std::move(login_token),
+      .client = &DefaultHttpClient(),
+      .echo_url = PublicIpEchoUrl(),
+      .record_api_base = RecordApiBase(),
       .last_public_ip = &lastPublicNetworkIp(),
       .run_order = &runOrder(),
       .logger = &DefaultLogger(),
+      .saw_lookup = nullptr,
+      .saw_post = nullptr,
   };
-  NotifyRunStatus(RunUpdate(context, dnspod, config));
 }
 
-void StartUpdateRun(DNSPod& dnspod, const Config& config) {
+void UpdateDnspodDdnsRecord(RunWiring& run, const Config& config) {
+  NotifyRunStatus(run.Run(config));
+}
+
+void StartUpdateRun(RunWiring& run, const Config& config) {
   // When no thread can be had this tick starts nothing; the next tick tries again.
-  StartDetached([&dnspod, &config] { UpdateDnspodDdnsRecord(dnspod, config); });
+  StartDetached([&run, &config] { UpdateDnspodDdnsRecord(run, config); });
 }
 
 }  // namespace vantrel

@@ -1,0 +1,25 @@
+// The program's update runs: the process-wide parts they are built from, one run with its
+// status line to systemd, and the start of a run as a task of its own.
+#pragma once
+
+#include <string>
+
+#include "config/config.h"
+#include "service/run_wiring.h"
+
+namespace vantrel {
+
+// The parts of the program's runs: the process-wide HTTP client, address memory, run order and
+// logger (standard error), and the compiled-in echo service and record API.
+// REQUIRES: InitHttp has run.
+RunParts ProgramRunParts(std::string login_token);
+
+// One update run; its outcome goes to systemd as the status line when the process runs under
+// systemd.
+void UpdateDnspodDdnsRecord(RunWiring& run, const Config& config);
+
+// Starts UpdateDnspodDdnsRecord(run, config) as a detached task and returns at once. When no
+// task can be started the run is skipped. REQUIRES: both objects outlive every run.
+void StartUpdateRun(RunWiring& run, const Config& config);
+
+}  // namespace vantrel

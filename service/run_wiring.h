@@ -1,0 +1,55 @@
+// The collaborators of every update run, assembled in one place from their parts: the program,
+// the whole-system tests and the soak all build their runs here, so that what they run cannot
+// drift from what ships.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "config/config.h"
+#include "provider/dnspod.h"
+#include "provider/http_exchange.h"
+#include "service/logger.h"
+#include "service/run_order.h"
+#include "service/run_outcome.h"
+#include "service/update_run.h"
+#include "support/text.h"
+
+namespace vantrel {
+
+// Where the runs reach the outside world, and the objects that all runs share. Every object
+// pointed to must outlive the wiring and every run.
+struct RunParts {
+  std::string login_token;
+  HttpClient* client;           // makes every exchange: the address lookup and the form posts
+  std::string echo_url;         // the public-address echo service
+  std::string record_api_base;  // origin of the record API
+  LastPublicIp* last_public_ip;
+  RunOrder* run_order;
+  Logger* logger;
+  // Each sees the error of every address lookup or form post, success included; either may be
+  // empty. The soak counts failures with them.
+  std::function<void(const Error&)> saw_lookup;
+  std::function<void(const Error&)> saw_post;
+};
+
+// The record client and the context of the runs, built from their parts. Safe to run from
+// several threads at once, like RunUpdate.
+class RunWiring {
+ public:
+  explicit RunWiring(RunParts parts);
+  RunWiring(const RunWiring&) = delete;
+  RunWiring& operator=(const RunWiring&) = delete;
+
+  DNSPod& dnspod() { return dnspod_; }
+
+  // One update run (RunUpdate) with these collaborators.
+  RunOutcome Run(const Config& config) { return RunUpdate(context_, dnspod_, config); }
+
+ private:
+  const RunParts parts_;
+  DNSPod dnspod_;
+  const UpdateRunContext context_;
+};
+
+}  // namespace vantrel
