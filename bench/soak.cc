@@ -498,14 +498,14 @@ void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_fi
   HttpClient client(HttpSettings{.timeout = milliseconds(args.timeout_ms), .ca_file = ca_file});
   Logger logger([&figures](std::string_view line) { figures.lines.Count(line); },
                 [] { return std::chrono::system_clock::now(); });
-  LastPublicIp last_public_ip;
+  LastPublicNetworkIp last_public_network_ip;
   RunOrder run_order;
   RunWiring wiring(RunParts{
       .login_token = kLoginToken,
       .client = &client,
       .echo_url = fakes.echo_url,
       .record_api_base = fakes.api_base,
-      .last_public_ip = &last_public_ip,
+      .last_public_network_ip = &last_public_network_ip,
       .run_order = &run_order,
       .logger = &logger,
       .saw_lookup =

@@ -11,8 +11,8 @@ namespace vantrel {
 namespace {
 
 // Never destroyed: detached runs may still use it while the process exits.
-LastPublicIp& lastPublicNetworkIp() {
-  static LastPublicIp& memory = *new LastPublicIp();
+LastPublicNetworkIp& lastPublicNetworkIp() {
+  static LastPublicNetworkIp& memory = *new LastPublicNetworkIp();
   return memory;
 }
 
@@ -30,7 +30,7 @@ RunParts ProgramRunParts(std::string login_token) {
       .client = &DefaultHttpClient(),
       .echo_url = PublicIpEchoUrl(),
       .record_api_base = RecordApiBase(),
-      .last_public_ip = &lastPublicNetworkIp(),
+      .last_public_network_ip = &lastPublicNetworkIp(),
       .run_order = &runOrder(),
       .logger = &DefaultLogger(),
       .saw_lookup = nullptr,

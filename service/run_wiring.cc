@@ -21,7 +21,7 @@ RunWiring::RunWiring(RunParts parts)
                 if (parts_.saw_lookup) parts_.saw_lookup(ip.error);
                 return ip;
               },
-          .last_public_ip = parts_.last_public_ip,
+          .last_public_network_ip = parts_.last_public_network_ip,
           .run_order = parts_.run_order,
           .logger = parts_.logger,
       } {}

@@ -24,7 +24,7 @@ struct RunParts {
   HttpClient* client;           // makes every exchange: the address lookup and the form posts
   std::string echo_url;         // the public-address echo service
   std::string record_api_base;  // origin of the record API
-  LastPublicIp* last_public_ip;
+  LastPublicNetworkIp* last_public_network_ip;
   RunOrder* run_order;
   Logger* logger;
   // Each sees the error of every address lookup or form post, success included; either may be
@@ -34,7 +34,7 @@ struct RunParts {
 };
 
 // The record client and the context of the runs, built from their parts. Safe to run from
-// several threads at once, like RunUpdate.
+// several threads at once, like UpdateDnspodDdnsRecord.
 class RunWiring {
  public:
   explicit RunWiring(RunParts parts);
@@ -43,8 +43,8 @@ class RunWiring {
 
   DNSPod& dnspod() { return dnspod_; }
 
-  // One update run (RunUpdate) with these collaborators.
-  RunOutcome Run(const Config& config) { return RunUpdate(context_, dnspod_, config); }
+  // One update run (UpdateDnspodDdnsRecord) with these collaborators.
+  RunOutcome Run(const Config& config) { return UpdateDnspodDdnsRecord(context_, dnspod_, config); }
 
  private:
   const RunParts parts_;

@@ -4,17 +4,18 @@
 
 namespace vantrel {
 
-std::string LastPublicIp::Get() const {
+std::string LastPublicNetworkIp::Get() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return ip_;
 }
 
-void LastPublicIp::Set(std::string ip) {
+void LastPublicNetworkIp::Set(std::string ip) {
   std::lock_guard<std::mutex> lock(mutex_);
   ip_ = std::move(ip);
 }
 
-RunOutcome RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config) {
+RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, DNSPod& dnspod,
+                                  const Config& config) {
   RunOrder& order = *context.run_order;
   const RunOrder::Ticket ticket = order.Start();
   RunOutcome result;  // kLookupFailed until an address is known
@@ -25,7 +26,7 @@ RunOutcome RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Conf
   result.ip = ip;
 
   // One read under the lock; the network calls below run without it.
-  if (ip == context.last_public_ip->Get()) {
+  if (ip == context.last_public_network_ip->Get()) {
     context.logger->Log(FormatMessage(kUnchangedMessage, {ip}));
     result.kind = RunOutcome::Kind::kUnchanged;
     return result;
@@ -34,7 +35,7 @@ RunOutcome RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Conf
   const std::unique_lock<std::mutex> record_phase = order.EnterRecordPhase();
   // Cleared before the first overtaking check: a newer run that read the old address as
   // unchanged has then surely reported its lookup, and this run stops before any request.
-  context.last_public_ip->Set(std::string());
+  context.last_public_network_ip->Set(std::string());
 
   bool all_succeeded = true;
   // Once the API has refused the login, every further call of this run would be refused too,
@@ -65,7 +66,7 @@ RunOutcome RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Conf
 
   // Remember the address only when every record holds it; otherwise the memory stays empty, so
   // the next run goes to the records again, even if the address returns to an earlier one.
-  if (all_succeeded) context.last_public_ip->Set(std::move(ip));
+  if (all_succeeded) context.last_public_network_ip->Set(std::move(ip));
   result.kind = RunOutcome::Kind::kRecordsTried;
   return result;
 }

@@ -19,7 +19,7 @@ namespace vantrel {
 // The address with which every record of the last run that reached the records succeeded;
 // empty when that run did not succeed for every record, and while a run is changing records.
 // Reads and writes take the lock for that access only.
-class LastPublicIp {
+class LastPublicNetworkIp {
  public:
   std::string Get() const;
   void Set(std::string ip);
@@ -32,7 +32,7 @@ class LastPublicIp {
 // What one run talks to. Production uses the process-wide instances.
 struct UpdateRunContext {
   std::function<Result<std::string>()> lookup_public_ip;
-  LastPublicIp* last_public_ip;
+  LastPublicNetworkIp* last_public_network_ip;
   RunOrder* run_order;
   Logger* logger;
 };
@@ -57,6 +57,7 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 // looked up another address); if so it ends there, with no request, log line or memory write.
 // Returns what the run did, for the service's status line (nothing of it is logged).
 // Any number of runs may overlap. REQUIRES: every member of `context` is set.
-RunOutcome RunUpdate(const UpdateRunContext& context, DNSPod& dnspod, const Config& config);
+RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, DNSPod& dnspod,
+                                  const Config& config);
 
 }  // namespace vantrel

@@ -51,9 +51,9 @@ class Gate {
 
 struct OverlapCase {
   const char* label;
-  std::string remembered;            // the memory when both runs start
-  std::string records_hold;          // both records' value when both runs start
-  std::optional<std::string> newer;  // the newer run's lookup; nullopt: it fails
+  std::string last_public_network_ip;  // the memory when both runs start
+  std::string records_hold;            // both records' value when both runs start
+  std::optional<std::string> newer;    // the newer run's lookup; nullopt: it fails
   bool newer_looks_up_after_older_ends;
   std::vector<std::string> log;  // both runs' lines, in any order
   std::string records_end_on;    // both records' value at the end
@@ -78,12 +78,13 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
           if (!lookup) return {"", Error::Fail("echo unreachable")};
           return {*lookup, Error()};
         },
-        .last_public_ip = &memory_,
+        .last_public_network_ip = &last_public_network_ip_,
         .run_order = &order_,
         .logger = &logger_,
     };
-    return std::async(std::launch::async,
-                      [this, context] { return RunUpdate(context, dnspod_, config_); });
+    return std::async(std::launch::async, [this, context] {
+      return UpdateDnspodDdnsRecord(context, dnspod_, config_);
+    });
   }
 
   static bool Ends(std::future<RunOutcome>& run) {
@@ -98,7 +99,7 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
   // The older run reaches its records and is held at its first request; the newer one starts
   // and either looks up at once or only after the older has ended.
   void Overlap(const OverlapCase& c) {
-    memory_.Set(c.remembered);
+    last_public_network_ip_.Set(c.last_public_network_ip);
     SetBoth(c.records_hold);
     api_.HoldNextList();
     std::future<RunOutcome> older = Start(kA);
@@ -127,7 +128,7 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
     EXPECT_THAT(Lines(), UnorderedElementsAreArray(c.log));
     EXPECT_EQ(api_.Value("example.com", "www"), c.records_end_on);
     EXPECT_EQ(api_.Value("example.net", "www"), c.records_end_on);
-    EXPECT_EQ(memory_.Get(), c.remembered_at_end);
+    EXPECT_EQ(last_public_network_ip_.Get(), c.remembered_at_end);
     const std::vector<FakeRecordApi::Request> requests = api_.TakeRequests();
     EXPECT_EQ(requests.size(), c.requests);
     int updates_to_a = 0;
@@ -149,7 +150,7 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
   DNSPod dnspod_{"13490,6b5976c68aba5b14a0558b77c17c3932", api_.Poster(), FakeRecordApi::kBase};
   Config config_{.LoginToken = "13490,6b5976c68aba5b14a0558b77c17c3932",
                  .DomainList = {{"example.com", "www"}, {"example.net", "www"}}};
-  LastPublicIp memory_;
+  LastPublicNetworkIp last_public_network_ip_;
   RunOrder order_;
   std::mutex mutex_;
   std::vector<std::string> lines_;

@@ -63,7 +63,7 @@ class UpdateRunTest : public ::testing::Test {
       std::lock_guard<std::mutex> lock(lines_mutex_);
       lines_.clear();
     }
-    RunUpdate(context_, dnspod_, config_);
+    UpdateDnspodDdnsRecord(context_, dnspod_, config_);
     std::lock_guard<std::mutex> lock(lines_mutex_);
     return lines_;
   }
@@ -78,7 +78,7 @@ class UpdateRunTest : public ::testing::Test {
   FakeRecordApi api_;
   DNSPod dnspod_{"13490,6b5976c68aba5b14a0558b77c17c3932", api_.Poster(), FakeRecordApi::kBase};
   Config config_{.LoginToken = "13490,6b5976c68aba5b14a0558b77c17c3932", .DomainList = {}};
-  LastPublicIp memory_;
+  LastPublicNetworkIp last_public_network_ip_;
   RunOrder run_order_;
   std::string public_ip_ = "203.0.113.7";
   bool echo_fails_ = false;
@@ -96,7 +96,7 @@ class UpdateRunTest : public ::testing::Test {
         if (echo_fails_) return {"", Error::Fail("echo unreachable")};
         return {public_ip_, Error()};
       },
-      .last_public_ip = &memory_,
+      .last_public_network_ip = &last_public_network_ip_,
       .run_order = &run_order_,
       .logger = &logger_,
   };
@@ -107,9 +107,9 @@ TEST_F(UpdateRunTest, EchoFailureLogsNothingAndKeepsTheMemory) {
   echo_fails_ = true;
   for (const std::string remembered : {"", "198.51.100.1", "203.0.113.7"}) {
     SCOPED_TRACE(remembered);
-    memory_.Set(remembered);
+    last_public_network_ip_.Set(remembered);
     EXPECT_THAT(Run(), IsEmpty());
-    EXPECT_EQ(memory_.Get(), remembered);
+    EXPECT_EQ(last_public_network_ip_.Get(), remembered);
   }
   EXPECT_THAT(api_.Requests(), IsEmpty());
 }
@@ -130,7 +130,7 @@ TEST_F(UpdateRunTest, FirstRunUpdatesRecordsThenUnchangedRunsTouchNothing) {
                                     {"sub_domain", {"www"}},
                                     {"value", {"203.0.113.7"}}}));
   EXPECT_EQ(api_.Value("example.com", "www"), "203.0.113.7");
-  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+  EXPECT_EQ(last_public_network_ip_.Get(), "203.0.113.7");
 
   for (int run = 0; run < 2; ++run) {
     EXPECT_THAT(Run(), ElementsAre(Unchanged("203.0.113.7")));
@@ -144,7 +144,7 @@ TEST_F(UpdateRunTest, RecordAlreadyHoldingTheAddressSucceedsWithoutAnUpdate) {
                                  Refreshed("203.0.113.7", "www", "example.net")));
   EXPECT_THAT(Endpoints(api_.Requests()),
               ElementsAre("Record.List example.com", "Record.List example.net"));
-  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+  EXPECT_EQ(last_public_network_ip_.Get(), "203.0.113.7");
 }
 
 TEST_F(UpdateRunTest, PartialFailureIsRetriedUntilEveryRecordSucceeds) {
@@ -154,7 +154,7 @@ TEST_F(UpdateRunTest, PartialFailureIsRetriedUntilEveryRecordSucceeds) {
   const std::vector<std::string> partly = {Refreshed("203.0.113.7", "www", "example.com"),
                                            Failed("203.0.113.7", "www", "example.net")};
   EXPECT_THAT(Run(), ElementsAreArray(partly));
-  EXPECT_EQ(memory_.Get(), "");
+  EXPECT_EQ(last_public_network_ip_.Get(), "");
   api_.TakeRequests();
 
   // The next run goes to both records again; the first already holds the address.
@@ -162,13 +162,13 @@ TEST_F(UpdateRunTest, PartialFailureIsRetriedUntilEveryRecordSucceeds) {
   EXPECT_THAT(
       Endpoints(api_.TakeRequests()),
       ElementsAre("Record.List example.com", "Record.List example.net", "Record.Ddns example.net"));
-  EXPECT_EQ(memory_.Get(), "");
+  EXPECT_EQ(last_public_network_ip_.Get(), "");
 
   api_.RejectUpdates("example.net", "www", false);
   EXPECT_THAT(Run(), ElementsAre(Refreshed("203.0.113.7", "www", "example.com"),
                                  Refreshed("203.0.113.7", "www", "example.net")));
   EXPECT_EQ(api_.Value("example.net", "www"), "203.0.113.7");
-  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+  EXPECT_EQ(last_public_network_ip_.Get(), "203.0.113.7");
   api_.TakeRequests();
 
   EXPECT_THAT(Run(), ElementsAre(Unchanged("203.0.113.7")));
@@ -181,13 +181,13 @@ TEST_F(UpdateRunTest, EveryRecordFailingForgetsTheAddressAndTheNextRunRetriesAll
   config_.DomainList.push_back({"example.net", "mail"});
   api_.FailLists("example.com", true);
   api_.RejectUpdates("example.net", "www", true);
-  memory_.Set("198.51.100.1");
+  last_public_network_ip_.Set("198.51.100.1");
 
   const std::vector<std::string> failed = {Failed("203.0.113.7", "www", "example.com"),
                                            Failed("203.0.113.7", "www", "example.net"),
                                            Failed("203.0.113.7", "mail", "example.net")};
   EXPECT_THAT(Run(), ElementsAreArray(failed));
-  EXPECT_EQ(memory_.Get(), "");
+  EXPECT_EQ(last_public_network_ip_.Get(), "");
   EXPECT_THAT(Run(), ElementsAreArray(failed));
   EXPECT_THAT(api_.Requests(), SizeIs(2 * 4));
   // Neither the errors' texts nor the login reach the log (the lines are exact above).
@@ -214,7 +214,7 @@ TEST_F(UpdateRunTest, RefusedLoginFailsTheRestOfTheRunWithoutMoreRequests) {
       const auto requests = api_.TakeRequests();
       EXPECT_THAT(requests, SizeIs(c.requests_per_run));
       EXPECT_EQ(Endpoints(requests).front(), "Record.List example.com");
-      EXPECT_EQ(memory_.Get(), "");
+      EXPECT_EQ(last_public_network_ip_.Get(), "");
     }
   }
   api_.RefuseLists("");
@@ -226,14 +226,14 @@ TEST_F(UpdateRunTest, AddressReturningAfterPartialFailureGoesToTheRecordsAgain) 
   TwoRecords("198.51.100.1");
   public_ip_ = "203.0.113.7";  // A
   EXPECT_THAT(Run(), SizeIs(2));
-  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+  EXPECT_EQ(last_public_network_ip_.Get(), "203.0.113.7");
 
   public_ip_ = "203.0.113.99";  // B: only the first record follows
   api_.RejectUpdates("example.net", "www", true);
   EXPECT_THAT(Run(), ElementsAre(Refreshed("203.0.113.99", "www", "example.com"),
                                  Failed("203.0.113.99", "www", "example.net")));
 
-  EXPECT_EQ(memory_.Get(), "");
+  EXPECT_EQ(last_public_network_ip_.Get(), "");
 
   // Back to A: not "unchanged", since example.com still holds B.
   public_ip_ = "203.0.113.7";
@@ -244,7 +244,7 @@ TEST_F(UpdateRunTest, AddressReturningAfterPartialFailureGoesToTheRecordsAgain) 
       Endpoints(api_.Requests()),
       ElementsAre("Record.List example.com", "Record.Ddns example.com", "Record.List example.net"));
   EXPECT_EQ(api_.Value("example.com", "www"), "203.0.113.7");
-  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+  EXPECT_EQ(last_public_network_ip_.Get(), "203.0.113.7");
 }
 
 TEST_F(UpdateRunTest, AddressChangeBetweenRunsUpdatesEveryRecord) {
@@ -258,7 +258,7 @@ TEST_F(UpdateRunTest, AddressChangeBetweenRunsUpdatesEveryRecord) {
               ElementsAre("Record.List example.com", "Record.Ddns example.com",
                           "Record.List example.net", "Record.Ddns example.net"));
   EXPECT_EQ(api_.Value("example.net", "www"), "203.0.113.99");
-  EXPECT_EQ(memory_.Get(), "203.0.113.99");
+  EXPECT_EQ(last_public_network_ip_.Get(), "203.0.113.99");
 }
 
 TEST_F(UpdateRunTest, DuplicateRecordIsProcessedAndLoggedTwiceInOrder) {
@@ -300,7 +300,7 @@ TEST_F(UpdateRunTest, ReportsItsOutcome) {
   for (const Step& step : steps) {
     echo_fails_ = step.echo_fails;
     api_.RejectUpdates("example.net", "www", step.reject_net);
-    const RunOutcome outcome = RunUpdate(context_, dnspod_, config_);
+    const RunOutcome outcome = UpdateDnspodDdnsRecord(context_, dnspod_, config_);
     EXPECT_EQ(outcome.kind, step.kind) << step.name;
     EXPECT_EQ(outcome.ip, step.ip) << step.name;
     EXPECT_EQ(outcome.records, step.records) << step.name;
@@ -316,7 +316,7 @@ TEST_F(ConcurrentUpdateRunTest, OverlappingRunsEachProcessEveryRecord) {
   api_.HoldNextList();
   std::vector<std::thread> runs;
   for (int i = 0; i < kRuns; ++i) {
-    runs.emplace_back([this] { RunUpdate(context_, dnspod_, config_); });
+    runs.emplace_back([this] { UpdateDnspodDdnsRecord(context_, dnspod_, config_); });
   }
   EXPECT_TRUE(api_.WaitForHeldList());
   EXPECT_TRUE(
@@ -336,7 +336,7 @@ TEST_F(ConcurrentUpdateRunTest, OverlappingRunsEachProcessEveryRecord) {
             kRuns);
   EXPECT_EQ(api_.Value("example.com", "www"), "203.0.113.7");
   EXPECT_EQ(api_.Value("example.net", "www"), "203.0.113.7");
-  EXPECT_EQ(memory_.Get(), "203.0.113.7");
+  EXPECT_EQ(last_public_network_ip_.Get(), "203.0.113.7");
   EXPECT_THAT(Run(), ElementsAre(Unchanged("203.0.113.7")));
 }
 

@@ -120,7 +120,7 @@ void WholeSystem::rewire() {
       .client = &*client_,
       .echo_url = unreachable ? closed_.Url("/ip", "https") : echo_.Url("/ip"),
       .record_api_base = api_.Base(),
-      .last_public_ip = &memory_,
+      .last_public_network_ip = &last_public_network_ip_,
       .run_order = &run_order_,
       .logger = &logger_,
       .saw_lookup = nullptr,
@@ -205,7 +205,7 @@ std::vector<WholeSystem::RunOutcome> WholeSystem::ScheduleInTurn(
       RunOutcome run{
           .lines = {writes.begin() + static_cast<std::ptrdiff_t>(write_mark), writes.end()},
           .calls = api_.CallNames(call_mark),
-          .remembered = memory_.Get()};
+          .last_public_network_ip = last_public_network_ip_.Get()};
       std::lock_guard lock(mutex_);
       (*runs)[index] = std::move(run);
     });

@@ -53,7 +53,7 @@ class WholeSystem {
   struct RunOutcome {
     std::vector<std::string> lines;
     std::vector<std::string> calls;
-    std::string remembered;
+    std::string last_public_network_ip;
   };
 
   WholeSystem();
@@ -94,7 +94,7 @@ class WholeSystem {
   void SetLogWriteTime(std::chrono::milliseconds time);
   // True when a write began while another was still going on.
   bool WritesOverlapped() const { return overlapped_.load(); }
-  std::string Remembered() const { return memory_.Get(); }
+  std::string LastPublicNetworkIp() const { return last_public_network_ip_.Get(); }
 
  private:
   // Starts one run as a detached task; `after` runs on the task once the run has ended.
@@ -118,7 +118,7 @@ class WholeSystem {
   ClosedLoopbackPort closed_;
   std::optional<HttpClient> client_;
   Config config_{.LoginToken = kLogin, .DomainList = {}};
-  LastPublicIp memory_;
+  vantrel::LastPublicNetworkIp last_public_network_ip_;
   RunOrder run_order_;
   // What the logger wrote, one element per write.
   mutable std::mutex log_mutex_;

@@ -85,12 +85,12 @@ TEST_F(WholeSystemTest, FirstRunGoesToTheRecordsThenUnchangedRunsLogOneLineEach)
                                          RefreshedLine(kA, "@", "example.net")));
   EXPECT_THAT(runs[0].calls, ElementsAre("Record.List example.com", "Record.Ddns example.com",
                                          "Record.List example.net", "Record.Ddns example.net"));
-  EXPECT_EQ(runs[0].remembered, kA);
+  EXPECT_EQ(runs[0].last_public_network_ip, kA);
   for (std::size_t i = 1; i < runs.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_THAT(runs[i].lines, ElementsAre(UnchangedLine(kA)));
     EXPECT_THAT(runs[i].calls, IsEmpty());
-    EXPECT_EQ(runs[i].remembered, kA);
+    EXPECT_EQ(runs[i].last_public_network_ip, kA);
   }
   EXPECT_EQ(system_.Log(), Joined(runs));
 
@@ -153,11 +153,11 @@ TEST(WholeSystemEchoTest, EchoFailureLogsNothingAndRemembersNothing) {
     ASSERT_EQ(runs.size(), 4u);
     EXPECT_THAT(runs[0].lines, IsEmpty());
     EXPECT_THAT(runs[0].calls, IsEmpty());
-    EXPECT_EQ(runs[0].remembered, "");
+    EXPECT_EQ(runs[0].last_public_network_ip, "");
     EXPECT_THAT(runs[1].lines, ElementsAre(RefreshedLine(kA, "www", "example.com")));
     EXPECT_THAT(runs[2].lines, IsEmpty());
     EXPECT_THAT(runs[2].calls, IsEmpty());
-    EXPECT_EQ(runs[2].remembered, kA);
+    EXPECT_EQ(runs[2].last_public_network_ip, kA);
     EXPECT_THAT(runs[3].lines, ElementsAre(UnchangedLine(kA)));
     EXPECT_EQ(system.Log(), Joined(runs));
     // The failing lookups were made.
@@ -183,17 +183,17 @@ TEST_F(WholeSystemTest, PartialFailureIsRetriedUntilEveryRecordSucceeds) {
   EXPECT_EQ(runs[0].lines, partly);
   EXPECT_THAT(runs[0].calls, ElementsAre("Record.List example.com", "Record.Ddns example.com",
                                          "Record.List example.net", "Record.Ddns example.net"));
-  EXPECT_EQ(runs[0].remembered, "");
+  EXPECT_EQ(runs[0].last_public_network_ip, "");
   // Both records again; the first already holds the address and needs no change request.
   EXPECT_EQ(runs[1].lines, partly);
   EXPECT_THAT(runs[1].calls, ElementsAre("Record.List example.com", "Record.List example.net",
                                          "Record.Ddns example.net"));
-  EXPECT_EQ(runs[1].remembered, "");
+  EXPECT_EQ(runs[1].last_public_network_ip, "");
   EXPECT_THAT(runs[2].lines, ElementsAre(RefreshedLine(kA, "www", "example.com"),
                                          RefreshedLine(kA, "www", "example.net")));
   EXPECT_THAT(runs[2].calls, ElementsAre("Record.List example.com", "Record.List example.net",
                                          "Record.Ddns example.net"));
-  EXPECT_EQ(runs[2].remembered, kA);
+  EXPECT_EQ(runs[2].last_public_network_ip, kA);
   EXPECT_THAT(runs[3].lines, ElementsAre(UnchangedLine(kA)));
   EXPECT_THAT(runs[3].calls, IsEmpty());
   EXPECT_EQ(system_.api().Value("example.net", "www"), kA);
@@ -226,21 +226,21 @@ TEST_F(WholeSystemTest, EveryRecordFailingForgetsTheAddressUntilRecovery) {
   });
 
   ASSERT_EQ(runs.size(), 5u);
-  EXPECT_EQ(runs[0].remembered, kA);
+  EXPECT_EQ(runs[0].last_public_network_ip, kA);
   EXPECT_THAT(runs[1].lines, ElementsAre(FailedLine(kB, "www", "example.com"),
                                          FailedLine(kB, "www", "example.net")));
   EXPECT_THAT(runs[1].calls, ElementsAre("Record.List example.com", "Record.List example.net"));
-  EXPECT_EQ(runs[1].remembered, "");
+  EXPECT_EQ(runs[1].last_public_network_ip, "");
   EXPECT_THAT(runs[2].lines, ElementsAre(FailedLine(kB, "www", "example.com"),
                                          FailedLine(kB, "www", "example.net")));
   EXPECT_THAT(runs[2].calls, ElementsAre("Record.List example.com", "Record.List example.net",
                                          "Record.Ddns example.net"));
-  EXPECT_EQ(runs[2].remembered, "");
+  EXPECT_EQ(runs[2].last_public_network_ip, "");
   EXPECT_THAT(runs[3].lines, ElementsAre(RefreshedLine(kB, "www", "example.com"),
                                          RefreshedLine(kB, "www", "example.net")));
   EXPECT_THAT(runs[3].calls, ElementsAre("Record.List example.com", "Record.Ddns example.com",
                                          "Record.List example.net", "Record.Ddns example.net"));
-  EXPECT_EQ(runs[3].remembered, kB);
+  EXPECT_EQ(runs[3].last_public_network_ip, kB);
   EXPECT_THAT(runs[4].lines, ElementsAre(UnchangedLine(kB)));
   EXPECT_THAT(runs[4].calls, IsEmpty());
   EXPECT_EQ(system_.Log(), Joined(runs));
@@ -254,12 +254,12 @@ TEST_F(WholeSystemTest, AddressChangeUpdatesEveryRecord) {
       system_.ScheduleInTurn({Nothing, [&] { system_.SetAddress(kB); }, Nothing});
 
   ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0].remembered, kA);
+  EXPECT_EQ(runs[0].last_public_network_ip, kA);
   EXPECT_THAT(runs[1].lines, ElementsAre(RefreshedLine(kB, "www", "example.com"),
                                          RefreshedLine(kB, "www", "example.net")));
   EXPECT_THAT(runs[1].calls, ElementsAre("Record.List example.com", "Record.Ddns example.com",
                                          "Record.List example.net", "Record.Ddns example.net"));
-  EXPECT_EQ(runs[1].remembered, kB);
+  EXPECT_EQ(runs[1].last_public_network_ip, kB);
   EXPECT_THAT(runs[2].lines, ElementsAre(UnchangedLine(kB)));
   EXPECT_EQ(system_.api().Value("example.com", "www"), kB);
   EXPECT_EQ(system_.api().Value("example.net", "www"), kB);
@@ -281,17 +281,17 @@ TEST_F(WholeSystemTest, AddressReturningAfterAPartlyFailedChangeGoesToTheRecords
   });
 
   ASSERT_EQ(runs.size(), 4u);
-  EXPECT_EQ(runs[0].remembered, kA);
+  EXPECT_EQ(runs[0].last_public_network_ip, kA);
   EXPECT_THAT(runs[1].lines, ElementsAre(RefreshedLine(kB, "www", "example.com"),
                                          FailedLine(kB, "www", "example.net")));
-  EXPECT_EQ(runs[1].remembered, "");
+  EXPECT_EQ(runs[1].last_public_network_ip, "");
   // Back at A, yet not "unchanged": example.com still holds B. example.net never left A, so it
   // succeeds without the change request that would still be refused.
   EXPECT_THAT(runs[2].lines, ElementsAre(RefreshedLine(kA, "www", "example.com"),
                                          RefreshedLine(kA, "www", "example.net")));
   EXPECT_THAT(runs[2].calls, ElementsAre("Record.List example.com", "Record.Ddns example.com",
                                          "Record.List example.net"));
-  EXPECT_EQ(runs[2].remembered, kA);
+  EXPECT_EQ(runs[2].last_public_network_ip, kA);
   EXPECT_THAT(runs[3].lines, ElementsAre(UnchangedLine(kA)));
   EXPECT_EQ(system_.api().Value("example.com", "www"), kA);
   EXPECT_EQ(system_.Log(), Joined(runs));
@@ -310,7 +310,7 @@ TEST_F(WholeSystemTest, RecordAlreadyHoldingTheAddressSucceedsWithoutAChangeRequ
                                          RefreshedLine(kA, "www", "example.net")));
   EXPECT_THAT(runs[0].calls, ElementsAre("Record.List example.com", "Record.List example.net",
                                          "Record.Ddns example.net"));
-  EXPECT_EQ(runs[0].remembered, kA);
+  EXPECT_EQ(runs[0].last_public_network_ip, kA);
   EXPECT_EQ(system_.Log(), Joined(runs));
 }
 
@@ -382,7 +382,7 @@ TEST(ConcurrentWholeSystemTest, OverlappingRunsLogTheirOwnWholeLines) {
   EXPECT_EQ(static_cast<std::size_t>(lists), 2 * com);
   EXPECT_EQ(system.api().Value("example.com", "www"), kA);
   EXPECT_EQ(system.api().Value("example.net", "www"), kA);
-  EXPECT_EQ(system.Remembered(), kA);
+  EXPECT_EQ(system.LastPublicNetworkIp(), kA);
   EXPECT_EQ(system.Log().find(kToken), std::string::npos);
 }
 
