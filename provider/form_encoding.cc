@@ -1,5 +1,4 @@
-// EncodeForm, declared in provider/http_exchange.h.
-#include "provider/http_exchange.h"
+#include "provider/form_encoding.h"
 
 namespace vantrel {
 namespace {

@@ -8,6 +8,7 @@
 #include "build_config.h"
 #include "provider/curl_handle_pool.h"
 #include "provider/curl_transfer.h"
+#include "provider/form_encoding.h"
 #include "provider/ip_address.h"
 #include "provider/proxy_selection.h"
 #include "support/about.h"

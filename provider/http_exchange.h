@@ -71,11 +71,6 @@ HttpClient& DefaultHttpClient();
 // starts: libcurl's global initialisation is not safe against other threads using it.
 void InitHttp();
 
-// The form encoded as a query string: key=value pairs joined by "&", keys in ascending byte
-// order, several values of one key in their order (a key without values adds nothing);
-// letters, digits and -._~ stay, space becomes '+', every other byte %XX (upper case).
-std::string EncodeForm(const Form& form);
-
 // The echo service asked for this host's public address (compiled in; HTTPS).
 const std::string& PublicIpEchoUrl();
 

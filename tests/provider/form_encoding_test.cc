@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "provider/http_exchange.h"
+#include "provider/form_encoding.h"
 
 namespace vantrel {
 namespace {

@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/testing/tls_server_context.h"
+#include "tests/testing/test_certificates.h"
 
 namespace vantrel::testing {
 

@@ -12,7 +12,6 @@
 #include <stdexcept>
 
 #include "tests/testing/temp_dir.h"
-#include "tests/testing/tls_server_context.h"
 
 namespace vantrel::testing {
 namespace {
