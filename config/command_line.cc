@@ -1,7 +1,9 @@
+#include "config/command_line.h"
+
 #include <cstddef>
 #include <utility>
 
-#include "config/config.h"
+#include "config/quote_literal.h"
 
 namespace vantrel {
 

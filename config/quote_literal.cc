@@ -1,9 +1,10 @@
+#include "config/quote_literal.h"
+
 #include <utf8proc.h>
 
 #include <cstdio>
 #include <utility>
 
-#include "config/config.h"
 #include "support/utf8.h"
 
 namespace vantrel {

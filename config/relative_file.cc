@@ -1,7 +1,7 @@
+#include "config/relative_file.h"
+
 #include <filesystem>
 #include <system_error>
-
-#include "config/config.h"
 
 namespace vantrel {
 

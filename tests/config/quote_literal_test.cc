@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/config.h"
+#include "config/quote_literal.h"
 
 namespace vantrel {
 namespace {
