@@ -1,6 +1,6 @@
 // A small pool of libcurl easy handles. A reused handle keeps its open connections, its DNS
-// cache and (with no CA directory configured) its parsed trust store, which makes a repeated
-// HTTPS exchange cheap. A handle is lent to one caller at a time and never shared.
+// cache and (with a bundle as the trust store) its parsed bundle, which makes a repeated HTTPS
+// exchange cheap. A handle is lent to one caller at a time and never shared.
 #pragma once
 
 #include <curl/curl.h>

@@ -31,10 +31,13 @@ namespace vantrel {
 // How exchanges are made. Release builds use the defaults.
 struct HttpSettings {
   std::chrono::milliseconds timeout{10'000};  // the whole exchange, redirects included
-  std::string ca_file;  // empty: the system trust store; tests point this at their own CA
+  // Where trusted roots come from (provider/trust_store.h). Both empty: the system's hashed CA
+  // directory, else its bundle. Tests and benchmarks point one of them at their own CA.
+  std::string ca_file;  // set: this bundle alone
+  std::string ca_dir;   // set (and no ca_file): this directory instead of the system's
 };
 
-// The HTTP client. Reuses connections and parsed trust stores between calls (a few libcurl
+// The HTTP client. Reuses connections between calls (a few libcurl
 // handles are pooled; each serves one call at a time). Must outlive every call made on it.
 class HttpClient {
  public:
