@@ -120,6 +120,9 @@ class FakeHttpServer {
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
   // Connections accepted so far.
   std::size_t ConnectionCount() const;
+  // From now on, closes a kept-alive connection on which no new request has begun within
+  // `idle` of the last answer, as public servers do; zero (the default) keeps it open.
+  void SetIdleClose(std::chrono::milliseconds idle);
 
  private:
   void acceptLoop();
@@ -131,6 +134,7 @@ class FakeHttpServer {
   int listen_fd_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<std::chrono::milliseconds> idle_close_{std::chrono::milliseconds(0)};
 
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
