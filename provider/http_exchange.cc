@@ -69,7 +69,7 @@ struct HttpClient::Impl {
   const HttpSettings settings;
   const TrustStore trust;  // chosen once: the directory is looked at only when the client is made
   const std::string user_agent = userAgent();
-  CurlHandlePool pool{kIdleHandles};
+  CurlHandlePool pool{kIdleHandles, settings.handle_lifetime};
 };
 
 Result<std::string> HttpClient::Impl::Exchange(const std::string& url,

@@ -35,6 +35,9 @@ struct HttpSettings {
   // directory, else its bundle. Tests and benchmarks point one of them at their own CA.
   std::string ca_file;  // set: this bundle alone
   std::string ca_dir;   // set (and no ca_file): this directory instead of the system's
+  // How long a pooled libcurl handle, with its connections, TLS sessions and parsed bundle, is
+  // reused: also the longest that a root removed from the trust store stays trusted.
+  std::chrono::milliseconds handle_lifetime{std::chrono::hours(1)};
 };
 
 // The HTTP client. Reuses connections between calls (a few libcurl

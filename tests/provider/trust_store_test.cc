@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "provider/http_exchange.h"
@@ -37,6 +39,14 @@ FakeHttpServer::Options tlsOn(const char* address = "127.0.0.1") {
   options.tls = true;
   options.address = address;
   return options;
+}
+
+HttpSettings settings(const std::string& ca_file, const std::string& ca_dir) {
+  HttpSettings settings;
+  settings.timeout = 5s;
+  settings.ca_file = ca_file;
+  settings.ca_dir = ca_dir;
+  return settings;
 }
 
 TEST(TrustStoreTest, ChoosesAHashedDirectoryElseTheBundle) {
@@ -112,7 +122,7 @@ TEST(TrustStoreTest, VerificationIsEquallyStrictInBothModes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(!ChooseTrustStore(c.ca_file, c.ca_dir).directory.empty(), c.directory_mode);
-    HttpClient client({.timeout = 5s, .ca_file = c.ca_file, .ca_dir = c.ca_dir});
+    HttpClient client(settings(c.ca_file, c.ca_dir));
     const std::size_t seen = server.RequestCount();
     for (const char* host : {"127.0.0.1", "localhost"}) {
       const Result<std::string> reply = client.Get(server.Url("/", host));
@@ -129,6 +139,46 @@ TEST(TrustStoreTest, VerificationIsEquallyStrictInBothModes) {
     EXPECT_THAT(mismatch.error, FailsWith(HasSubstr(c.trusted ? "127.0.0.2" : "")));
   }
   EXPECT_EQ(misnamed.RequestCount(), 0u);
+}
+
+// A root taken out of the store stays trusted only as long as a pooled handle lives (its TLS
+// sessions resume without a new verification; its parsed bundle is kept): in either mode, a
+// new handle refuses the server.
+TEST(TrustStoreTest, ARootRemovedFromTheStoreIsRefusedOnceTheHandleRetires) {
+  FakeHttpServer server(tlsOn());
+  server.SetHandler([](const RecordedRequest&) {
+    ScriptedReply reply = ScriptedReply::Text(200, "ok");
+    reply.close_connection = true;  // every request needs a new connection
+    return reply;
+  });
+  for (const bool directory_mode : {true, false}) {
+    SCOPED_TRACE(directory_mode ? "directory" : "bundle");
+    const TempDir store;
+    std::string bundle;
+    if (directory_mode) {
+      WriteHashedCaDirectory(store, {TestCaPem()});
+    } else {
+      bundle = store.WriteFile("bundle.pem", TestCaPem());
+    }
+    HttpSettings short_lived = settings(bundle, directory_mode ? store.path().string() : "");
+    short_lived.handle_lifetime = 300ms;
+    HttpClient client(short_lived);
+    const std::size_t seen = server.RequestCount();
+
+    EXPECT_THAT(client.Get(server.Url()).error, IsOk());
+    EXPECT_THAT(client.Get(server.Url()).error, IsOk());
+    // The root replaced by an unrelated one of the same name (the directory stays hashed).
+    std::filesystem::remove_all(store.path());
+    std::filesystem::create_directory(store.path());
+    if (directory_mode) {
+      WriteHashedCaDirectory(store, {OtherCaPem()});
+    } else {
+      store.WriteFile("bundle.pem", OtherCaPem());
+    }
+    std::this_thread::sleep_for(400ms);
+    EXPECT_THAT(client.Get(server.Url()).error, FailsWith(Not(IsEmpty())));
+    EXPECT_EQ(server.RequestCount(), seen + 2);
+  }
 }
 
 }  // namespace
