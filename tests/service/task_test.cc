@@ -29,6 +29,9 @@ bool eventually(Predicate done) {
   return true;
 }
 
+// Tasks of this file run so far on the current thread.
+thread_local int tasks_served_here = 0;
+
 struct TaskThread {
   std::thread::id id;
   int tasks_served;  // by this thread so far, this task included
@@ -49,8 +52,7 @@ std::vector<TaskThread> runTogether(int count) {
     const bool started = StartDetached([shared, count] {
       std::unique_lock lock(shared->mutex);
       ++shared->begun;
-      thread_local int served = 0;
-      shared->threads.push_back({std::this_thread::get_id(), ++served});
+      shared->threads.push_back({std::this_thread::get_id(), ++tasks_served_here});
       shared->changed.notify_all();
       shared->changed.wait_for(lock, 10s, [&] { return shared->begun == count; });
       ++shared->ended;
@@ -86,11 +88,14 @@ std::size_t processThreads() {
 }
 
 TEST(ConcurrentTaskTest, EveryTaskRunsAtOnceOnAThreadOfItsOwn) {
-  // Threads besides one that may wait after an earlier test.
-  const std::size_t others = processThreads() - IdleTaskThreads();
+  // One task first, so that whatever the runtime starts with the first thread (a sanitizer's
+  // helper) is there before counting; its thread then waits.
+  ASSERT_TRUE(StartDetached([] { ++tasks_served_here; }));
+  ASSERT_TRUE(eventually([] { return IdleTaskThreads() == 1; }));
+  const std::size_t others = processThreads() - 1;
   const std::vector<TaskThread> first = runTogether(3);
   ASSERT_THAT(first, SizeIs(3));
-  EXPECT_LE(distinctThreadsAndReused(first), 1);
+  EXPECT_EQ(distinctThreadsAndReused(first), 1);
   // One finished thread stays to serve the next task; the others end.
   EXPECT_TRUE(eventually([&] { return processThreads() == others + 1; }));
   EXPECT_EQ(IdleTaskThreads(), 1u);
