@@ -9,7 +9,9 @@
 //
 //   FakeHttpServer server(FakeHttpServer::Options{.tls = true});
 //   server.Enqueue(ScriptedReply::Text(200, "203.0.113.7\n"));
-//   HttpClient client({.ca_file = TestCaFile()});            // trusts the server's certificate
+//   HttpSettings settings;
+//   settings.ca_file = TestCaFile();                         // trusts the server's certificate
+//   HttpClient client(settings);
 //   client.Get(server.Url("/"));
 //   EXPECT_EQ(server.Requests()[0].Header("User-Agent"), ...);
 //
