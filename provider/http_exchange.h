@@ -40,8 +40,9 @@ struct HttpSettings {
   std::chrono::milliseconds handle_lifetime{std::chrono::hours(1)};
 };
 
-// The HTTP client. Reuses connections between calls (a few libcurl
-// handles are pooled; each serves one call at a time). Must outlive every call made on it.
+// The HTTP client. Reuses connections and TLS sessions between calls (a few libcurl handles are
+// pooled, each for at most handle_lifetime; each serves one call at a time). Must outlive every
+// call made on it.
 class HttpClient {
  public:
   // Runs InitHttp if it has not run yet.
