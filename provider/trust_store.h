@@ -2,7 +2,7 @@
 //
 // The system's hashed certificate directory (libcurl's default CA directory, /etc/ssl/certs on
 // Debian) is preferred: OpenSSL then reads only the roots a handshake needs, on demand, instead
-// of parsing the whole bundle (about 140 certificates, about 1 MB of memory) into every handle.
+// of parsing the whole bundle (about 140 certificates, well over 1 MB of memory) into every handle.
 // Without a usable directory, the bundle is the trust store. Verification is equally strict
 // either way; only where the roots are read from differs.
 #pragma once
