@@ -78,8 +78,8 @@ using std::chrono::milliseconds;
 constexpr char kLoginToken[] = "10000,bench-token";
 
 // The sanitizer runtimes (GCC 12's ASan and LSan, measured) keep a few KiB for every thread
-// ever started, and each run starts one, so under a sanitizer resident memory grows with the
-// runs for that alone: it is judged only in a build without one.
+// ever started, and runs keep starting new ones, so under a sanitizer resident memory grows with
+// the runs for that alone: it is judged only in a build without one.
 #if defined(VANTREL_SOAK_LEAK_CHECK) || defined(__SANITIZE_THREAD__)
 constexpr bool kMemoryJudged = false;
 #else
@@ -624,9 +624,10 @@ int main(int argc, char** argv) {
             << args.runs / 2 - tenth + 1 << "-" << args.runs / 2 << " and " << args.runs - tenth + 1
             << "-" << args.runs << "); peak (VmHWM) " << mib(hwm_end) << "\n";
   if (!kMemoryJudged) {
-    std::cout << "  (not judged here: the sanitizer runtime keeps a few KiB for every thread ever "
-                 "started, and each run starts one; the soak built without sanitizers judges "
-                 "it)\n";
+    std::cout
+        << "  (not judged here: the sanitizer runtime keeps a few KiB for every thread ever "
+           "started, and runs keep starting new ones; the soak built without sanitizers judges "
+           "it)\n";
   }
   if (leaks.measured) {
     std::cout << "leaked allocations: " << leaks.allocations << " (" << leaks.bytes << " bytes; "
