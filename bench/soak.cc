@@ -46,6 +46,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/fake_services.h"
@@ -77,8 +78,8 @@ using std::chrono::milliseconds;
 constexpr char kLoginToken[] = "10000,bench-token";
 
 // The sanitizer runtimes (GCC 12's ASan and LSan, measured) keep a few KiB for every thread
-// ever started, and each run starts one, so under a sanitizer resident memory grows with the
-// runs for that alone: it is judged only in a build without one.
+// ever started, and runs keep starting new ones, so under a sanitizer resident memory grows with
+// the runs for that alone: it is judged only in a build without one.
 #if defined(VANTREL_SOAK_LEAK_CHECK) || defined(__SANITIZE_THREAD__)
 constexpr bool kMemoryJudged = false;
 #else
@@ -478,7 +479,10 @@ int main(int argc, char** argv) {
   const long long records = static_cast<long long>(config.DomainList.size());
 
   {
-    HttpClient client(HttpSettings{.timeout = milliseconds(args.timeout_ms), .ca_file = ca_file});
+    HttpSettings settings;
+    settings.timeout = milliseconds(args.timeout_ms);
+    settings.ca_file = ca_file;
+    HttpClient client(std::move(settings));
     Logger logger([&lines](std::string_view line) { lines.Count(line); },
                   [] { return std::chrono::system_clock::now(); });
     LastPublicIp last_public_ip;
@@ -544,9 +548,13 @@ int main(int argc, char** argv) {
         ::kill(fakes.pid, SIGKILL);
         ::_exit(3);
       }
-      // A run's thread may still be on its way out after its last statement.
-      waitFor([&] { return procNumber("Threads") == baseline_threads; }, milliseconds(2'000));
-      const long long threads = procNumber("Threads");
+      // A run's thread may still be on its way out after its last statement. One finished
+      // run's thread stays, waiting for the next run (service/task.h): it is not counted.
+      const auto between_runs = [&] {
+        return procNumber("Threads") - static_cast<long long>(IdleTaskThreads());
+      };
+      waitFor([&] { return between_runs() == baseline_threads; }, milliseconds(2'000));
+      const long long threads = between_runs();
       ++segments;
       threads_min = threads_min < 0 ? threads : std::min(threads_min, threads);
       threads_max = std::max(threads_max, threads);
@@ -593,10 +601,11 @@ int main(int argc, char** argv) {
             << " ms, longest " << durations.Quantile(1.0) << " ms\n"
             << "most frequent address lookup errors:\n"
             << lookup_errors.Top(5) << "most frequent record API exchange errors:\n"
-            << post_errors.Top(5) << "threads between runs: baseline " << baseline_threads
-            << "; sampled after each of " << segments << " segments with no run in flight: min "
-            << threads_min << ", max " << threads_max << " (" << threads_off
-            << " samples off the baseline)\n"
+            << post_errors.Top(5)
+            << "threads between runs (a run thread waiting for the next not counted): baseline "
+            << baseline_threads << "; sampled after each of " << segments
+            << " segments with no run in flight: min " << threads_min << ", max " << threads_max
+            << " (" << threads_off << " samples off the baseline)\n"
             << "open descriptors: start " << fds_start << ", middle " << fds_mid << ", end "
             << fds_end << "\n";
   // Middle and end are medians over the last tenth of the runs before them, so that one
@@ -617,9 +626,10 @@ int main(int argc, char** argv) {
             << args.runs / 2 - tenth + 1 << "-" << args.runs / 2 << " and " << args.runs - tenth + 1
             << "-" << args.runs << "); peak (VmHWM) " << mib(hwm_end) << "\n";
   if (!kMemoryJudged) {
-    std::cout << "  (not judged here: the sanitizer runtime keeps a few KiB for every thread ever "
-                 "started, and each run starts one; the soak built without sanitizers judges "
-                 "it)\n";
+    std::cout
+        << "  (not judged here: the sanitizer runtime keeps a few KiB for every thread ever "
+           "started, and runs keep starting new ones; the soak built without sanitizers judges "
+           "it)\n";
   }
   if (leaks.measured) {
     std::cout << "leaked allocations: " << leaks.allocations << " (" << leaks.bytes << " bytes; "

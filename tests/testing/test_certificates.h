@@ -14,4 +14,8 @@ const std::string& TestCaPem();
 // A file holding TestCaPem(), removed when the process exits normally.
 const std::string& TestCaFile();
 
+// Another CA, made the same way, that signed nothing the fakes present: a client trusting only
+// this CA must refuse them.
+const std::string& OtherCaPem();
+
 }  // namespace vantrel::testing
