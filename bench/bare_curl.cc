@@ -4,8 +4,11 @@
 // from the last one applied, posts Record.List for each record and Record.Ddns where the value
 // differs, then writes one line per decision to standard error. Runs until it is killed.
 //
-//   bare_curl --echo URL --api BASE --ca FILE --period-ms N --token ID,TOKEN
+//   bare_curl --echo URL --api BASE (--ca FILE | --capath DIR) --period-ms N --token ID,TOKEN
 //             --record DOMAIN:NAME [--record DOMAIN:NAME]...
+//
+// --ca trusts that bundle alone; --capath looks roots up in that hashed directory, with no
+// bundle, as vantrel does with the system's directory.
 #include <curl/curl.h>
 #include <time.h>
 
@@ -27,6 +30,7 @@ struct Settings {
   std::string echo;
   std::string api;
   std::string ca;
+  std::string capath;
   long period_ms = 0;
   std::string token;
   std::vector<Record> records;
@@ -34,7 +38,8 @@ struct Settings {
 
 [[noreturn]] void usage() {
   std::fputs(
-      "usage: bare_curl --echo URL --api BASE --ca FILE --period-ms N --token ID,TOKEN"
+      "usage: bare_curl --echo URL --api BASE (--ca FILE | --capath DIR) --period-ms N"
+      " --token ID,TOKEN"
       " --record DOMAIN:NAME...\n",
       stderr);
   std::exit(2);
@@ -51,6 +56,8 @@ Settings parse(int argc, char** argv) {
       settings.api = value;
     } else if (flag == "--ca") {
       settings.ca = value;
+    } else if (flag == "--capath") {
+      settings.capath = value;
     } else if (flag == "--period-ms") {
       settings.period_ms = std::strtol(value.c_str(), nullptr, 10);
     } else if (flag == "--token") {
@@ -81,7 +88,13 @@ class Client {
     curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, 10'000L);
     curl_easy_setopt(handle_, CURLOPT_PROXY, "");
-    if (!settings.ca.empty()) curl_easy_setopt(handle_, CURLOPT_CAINFO, settings.ca.c_str());
+    if (!settings.ca.empty()) {
+      curl_easy_setopt(handle_, CURLOPT_CAINFO, settings.ca.c_str());
+      curl_easy_setopt(handle_, CURLOPT_CAPATH, nullptr);
+    } else if (!settings.capath.empty()) {
+      curl_easy_setopt(handle_, CURLOPT_CAINFO, nullptr);
+      curl_easy_setopt(handle_, CURLOPT_CAPATH, settings.capath.c_str());
+    }
     curl_easy_setopt(handle_, CURLOPT_USERAGENT, "bare_curl");
     curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, append);
     curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &body_);

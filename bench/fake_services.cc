@@ -314,6 +314,11 @@ void FakeServices::SetEchoMode(EchoMode mode) { state_->echo_mode.store(mode); }
 
 void FakeServices::SetApiMode(ApiMode mode) { state_->api_mode.store(mode); }
 
+void FakeServices::SetIdleClose(std::chrono::milliseconds idle) {
+  echo_.SetIdleClose(idle);
+  api_.SetIdleClose(idle);
+}
+
 FakeServiceStats FakeServices::Stats() const {
   FakeServiceStats stats;
   {
@@ -360,6 +365,10 @@ void ServeControl(FakeServices& services, int in_fd, int out_fd) {
       reply("ok");
     } else if (command == "api" && ParseApiMode(argument)) {
       services.SetApiMode(*ParseApiMode(argument));
+      reply("ok");
+    } else if (command == "idle-close" && !argument.empty() &&
+               argument.find_first_not_of("0123456789") == std::string::npos) {
+      services.SetIdleClose(std::chrono::milliseconds(std::stoll(argument)));
       reply("ok");
     } else {
       reply("error unknown command: " + line);

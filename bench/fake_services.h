@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -89,6 +90,9 @@ class FakeServices {
 
   void SetEchoMode(EchoMode mode);
   void SetApiMode(ApiMode mode);
+  // Both servers close connections idle for longer than `idle` (zero: never), so that a client
+  // whose requests come further apart pays a new TLS handshake each time.
+  void SetIdleClose(std::chrono::milliseconds idle);
   FakeServiceStats Stats() const;
 
  private:
@@ -102,6 +106,7 @@ class FakeServices {
 // Serves control commands, one per line, read from `in_fd`, answering each with one line on
 // `out_fd`, until "quit" or the end of input:
 //   "echo same|changing|chaos", "api healthy|chaos"  -> "ok" (or "error ...")
+//   "idle-close MS"  (SetIdleClose; 0: never)         -> "ok"
 //   "stats"                                          -> FakeServiceStats::ToLine()
 void ServeControl(FakeServices& services, int in_fd, int out_fd);
 

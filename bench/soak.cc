@@ -46,6 +46,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/fake_services.h"
@@ -79,8 +80,8 @@ using std::chrono::milliseconds;
 constexpr char kLoginToken[] = "10000,bench-token";
 
 // The sanitizer runtimes (GCC 12's ASan and LSan, measured) keep a few KiB for every thread
-// ever started, and each run starts one, so under a sanitizer resident memory grows with the
-// runs for that alone: it is judged only in a build without one.
+// ever started, and runs keep starting new ones, so under a sanitizer resident memory grows with
+// the runs for that alone: it is judged only in a build without one.
 #if defined(VANTREL_SOAK_LEAK_CHECK) || defined(__SANITIZE_THREAD__)
 constexpr bool kMemoryJudged = false;
 #else
@@ -476,9 +477,13 @@ void printSetting(const Args& args, const FakeChild& fakes) {
 // After a segment, with no run in flight: threads, resident memory and (once, halfway) the
 // open descriptors.
 void sampleBetweenSegments(const Args& args, long long done, Figures& figures) {
-  // A run's thread may still be on its way out after its last statement.
-  waitFor([&] { return procNumber("Threads") == figures.baseline_threads; }, milliseconds(2'000));
-  const long long threads = procNumber("Threads");
+  // A run's thread may still be on its way out after its last statement. One finished run's
+  // thread stays, waiting for the next run (service/task.h): it is not counted.
+  const auto between_runs = [] {
+    return procNumber("Threads") - static_cast<long long>(IdleTaskThreads());
+  };
+  waitFor([&] { return between_runs() == figures.baseline_threads; }, milliseconds(2'000));
+  const long long threads = between_runs();
   ++figures.segments;
   figures.threads_min = figures.threads_min < 0 ? threads : std::min(figures.threads_min, threads);
   figures.threads_max = std::max(figures.threads_max, threads);
@@ -495,7 +500,10 @@ void sampleBetweenSegments(const Args& args, long long done, Figures& figures) {
 void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_file,
               const Config& config, Figures& figures) {
   const long long records = static_cast<long long>(config.DomainList.size());
-  HttpClient client(HttpSettings{.timeout = milliseconds(args.timeout_ms), .ca_file = ca_file});
+  HttpSettings settings;
+  settings.timeout = milliseconds(args.timeout_ms);
+  settings.ca_file = ca_file;
+  HttpClient client(std::move(settings));
   Logger logger([&figures](std::string_view line) { figures.lines.Count(line); },
                 [] { return std::chrono::system_clock::now(); });
   LastPublicNetworkIp last_public_network_ip;
@@ -614,10 +622,11 @@ void printRunFigures(const Figures& figures, long long records,
             << " ms, longest " << f.durations.Quantile(1.0) << " ms\n"
             << "most frequent address lookup errors:\n"
             << f.lookup_errors.Top(5) << "most frequent record API exchange errors:\n"
-            << f.post_errors.Top(5) << "threads between runs: baseline " << f.baseline_threads
-            << "; sampled after each of " << f.segments << " segments with no run in flight: min "
-            << f.threads_min << ", max " << f.threads_max << " (" << f.threads_off
-            << " samples off the baseline)\n"
+            << f.post_errors.Top(5)
+            << "threads between runs (a run thread waiting for the next not counted): baseline "
+            << f.baseline_threads << "; sampled after each of " << f.segments
+            << " segments with no run in flight: min " << f.threads_min << ", max " << f.threads_max
+            << " (" << f.threads_off << " samples off the baseline)\n"
             << "open descriptors: start " << f.fds_start << ", middle " << f.fds_mid << ", end "
             << f.fds_end << "\n";
 }
@@ -637,8 +646,8 @@ void printResourceFigures(const Args& args, const Figures& figures, const Memory
             << "-" << args.runs << "); peak (VmHWM) " << mib(figures.hwm_end) << "\n";
   if (!kMemoryJudged) {
     std::cout << "  (not judged here: the sanitizer runtime keeps a few KiB for every thread ever "
-                 "started, and each run starts one; the soak built without sanitizers judges "
-                 "it)\n";
+                 "started, and runs keep starting new ones; the soak built without sanitizers "
+                 "judges it)\n";
   }
   if (leaks.measured) {
     std::cout << "leaked allocations: " << leaks.allocations << " (" << leaks.bytes << " bytes; "

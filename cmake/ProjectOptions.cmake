@@ -14,6 +14,8 @@ set(VANTREL_RECORD_API_BASE "https://dnsapi.cn" CACHE STRING "Origin of the DNSP
 set(VANTREL_PUBLIC_IP_ECHO_URL "https://ipv4.icanhazip.com/" CACHE STRING
     "URL of the public-address echo service")
 set(VANTREL_CA_FILE "" CACHE STRING "CA bundle to trust instead of the system store (tests only)")
+set(VANTREL_CA_DIR "" CACHE STRING
+    "Hashed CA directory to trust instead of the system's (benchmarks only)")
 # The update schedule's period. Every shipped build keeps 30 s; only the footprint benchmark
 # shortens it, to measure many runs in little time.
 set(VANTREL_RUN_PERIOD_MS "30000" CACHE STRING "Period of the update schedule in milliseconds")

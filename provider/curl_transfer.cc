@@ -58,13 +58,7 @@ CURLcode configure(CURL* handle, const TransferRequest& request, curl_slist* hea
   set(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L));
   set(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L));
   set(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L));
-  if (!request.ca_file.empty()) {
-    set(curl_easy_setopt(handle, CURLOPT_CAINFO, request.ca_file.c_str()));
-  }
-  // With a CA directory configured libcurl neither caches the parsed bundle nor reuses it, and
-  // re-reads the whole bundle for each new TLS connection. The bundle alone is the trust store.
-  set(curl_easy_setopt(handle, CURLOPT_CAPATH, static_cast<char*>(nullptr)));
-  set(curl_easy_setopt(handle, CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr)));
+  set(ApplyTrustStore(handle, request.trust));
   // Both always set, so libcurl never consults the proxy variables itself.
   set(curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy.c_str()));
   set(curl_easy_setopt(handle, CURLOPT_NOPROXY, ""));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "provider/trust_store.h"
 #include "support/text.h"
 
 namespace vantrel {
@@ -20,7 +21,7 @@ struct TransferRequest {
   const std::string* form_body = nullptr;  // non-null: POST of this form; null: GET
   std::string proxy;                       // empty: direct connection
   std::chrono::milliseconds timeout{0};    // limit for this request, > 0
-  std::string ca_file;                     // empty: libcurl's default bundle
+  TrustStore trust;
   std::string user_agent;
 };
 

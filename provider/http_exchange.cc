@@ -60,14 +60,17 @@ bool isFollowedAsIs(int status) { return status == 307 || status == 308; }
 }  // namespace
 
 struct HttpClient::Impl {
-  explicit Impl(HttpSettings http_settings) : settings(std::move(http_settings)) {}
+  explicit Impl(HttpSettings http_settings)
+      : settings(std::move(http_settings)),
+        trust(ChooseTrustStore(settings.ca_file, settings.ca_dir)) {}
 
   // One chain of requests: the first and its redirects, all within one deadline.
   Result<std::string> Exchange(const std::string& url, const std::string* form_body);
 
   const HttpSettings settings;
+  const TrustStore trust;  // chosen once: the directory is looked at only when the client is made
   const std::string user_agent = userAgent();
-  CurlHandlePool pool{kIdleHandles};
+  CurlHandlePool pool{kIdleHandles, settings.handle_lifetime};
 };
 
 Result<std::string> HttpClient::Impl::Exchange(const std::string& url,
@@ -83,7 +86,7 @@ Result<std::string> HttpClient::Impl::Exchange(const std::string& url,
   TransferRequest request;
   request.url = url;
   request.form_body = form_body;
-  request.ca_file = settings.ca_file;
+  request.trust = trust;
   request.user_agent = user_agent;
   bool reached_https = false;
   for (int sent = 1;; ++sent) {
@@ -119,9 +122,9 @@ Result<std::string> HttpClient::Impl::Exchange(const std::string& url,
   }
 }
 
-HttpClient::HttpClient(HttpSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {
-  InitHttp();
-}
+// libcurl is initialised before the trust store is chosen: that asks libcurl for its defaults.
+HttpClient::HttpClient(HttpSettings settings)
+    : impl_((InitHttp(), std::make_unique<Impl>(std::move(settings)))) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -144,6 +147,7 @@ HttpClient& DefaultHttpClient() {
   static HttpClient* const client = [] {
     HttpSettings settings;
     settings.ca_file = build::kCaFile;
+    settings.ca_dir = build::kCaDir;
     return new HttpClient(std::move(settings));
   }();
   return *client;

@@ -35,11 +35,18 @@ namespace vantrel {
 // How exchanges are made. Release builds use the defaults.
 struct HttpSettings {
   std::chrono::milliseconds timeout{10'000};  // the whole exchange, redirects included
-  std::string ca_file;  // empty: the system trust store; tests point this at their own CA
+  // Where trusted roots come from (provider/trust_store.h). Both empty: the system's hashed CA
+  // directory, else its bundle. Tests and benchmarks point one of them at their own CA.
+  std::string ca_file;  // set: this bundle alone
+  std::string ca_dir;   // set (and no ca_file): this directory instead of the system's
+  // How long a pooled libcurl handle, with its connections, TLS sessions and parsed bundle, is
+  // reused: also the longest that a root removed from the trust store stays trusted.
+  std::chrono::milliseconds handle_lifetime{std::chrono::hours(1)};
 };
 
-// The HTTP client. Reuses connections and parsed trust stores between calls (a few libcurl
-// handles are pooled; each serves one call at a time). Must outlive every call made on it.
+// The HTTP client. Reuses connections and TLS sessions between calls (a few libcurl handles are
+// pooled, each for at most handle_lifetime; each serves one call at a time). Must outlive every
+// call made on it.
 class HttpClient {
  public:
   // Runs InitHttp if it has not run yet.

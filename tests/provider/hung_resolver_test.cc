@@ -33,7 +33,9 @@ TEST(HungResolverTest, AHangingLookupEndsWithTheTimeLimit) {
                            "all_proxy", "NO_PROXY", "no_proxy"}) {
     unsetenv(name);
   }
-  HttpClient client(HttpSettings{.timeout = 1s, .ca_file = ""});
+  HttpSettings settings;
+  settings.timeout = 1s;
+  HttpClient client(settings);
 
   const auto start = std::chrono::steady_clock::now();
   const Result<std::string> reply = client.Get(std::string("http://") + testing::kHungHost + "/");

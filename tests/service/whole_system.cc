@@ -104,7 +104,10 @@ void WholeSystem::SetEchoUnreachable() {
 
 void WholeSystem::UseTimeout(std::chrono::milliseconds timeout) {
   wiring_.reset();
-  client_.emplace(HttpSettings{.timeout = timeout, .ca_file = TestCaFile()});
+  HttpSettings settings;
+  settings.timeout = timeout;
+  settings.ca_file = TestCaFile();
+  client_.emplace(std::move(settings));
   rewire();
 }
 

@@ -277,6 +277,8 @@ std::size_t FakeHttpServer::ConnectionCount() const {
   return connections_;
 }
 
+void FakeHttpServer::SetIdleClose(std::chrono::milliseconds idle) { idle_close_.store(idle); }
+
 void FakeHttpServer::acceptLoop() {
   // OpenSSL writes to its socket with write(), which raises SIGPIPE when the client has gone.
   // Blocked here, in the thread every connection thread is started from, a write to a closed
@@ -331,6 +333,11 @@ void FakeHttpServer::serve(int fd) {
     arrived_.notify_all();
     const ScriptedReply reply = replyFor(request);
     if (!answer(connection, reply) || client_closes) return;
+    const std::chrono::milliseconds idle = idle_close_.load();
+    if (idle.count() > 0 && buffer.empty() && !connection.WaitForInput(idle)) {
+      connection.Close();
+      return;
+    }
   }
 }
 

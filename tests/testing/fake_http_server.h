@@ -9,7 +9,9 @@
 //
 //   FakeHttpServer server(FakeHttpServer::Options{.tls = true});
 //   server.Enqueue(ScriptedReply::Text(200, "203.0.113.7\n"));
-//   HttpClient client({.ca_file = TestCaFile()});            // trusts the server's certificate
+//   HttpSettings settings;
+//   settings.ca_file = TestCaFile();                         // trusts the server's certificate
+//   HttpClient client(settings);
 //   client.Get(server.Url("/"));
 //   EXPECT_EQ(server.Requests()[0].Header("User-Agent"), ...);
 //
@@ -120,6 +122,9 @@ class FakeHttpServer {
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
   // Connections accepted so far.
   std::size_t ConnectionCount() const;
+  // From now on, closes a kept-alive connection on which no new request has begun within
+  // `idle` of the last answer, as public servers do; zero (the default) keeps it open.
+  void SetIdleClose(std::chrono::milliseconds idle);
 
  private:
   void acceptLoop();
@@ -131,6 +136,7 @@ class FakeHttpServer {
   int listen_fd_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<std::chrono::milliseconds> idle_close_{std::chrono::milliseconds(0)};
 
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;

@@ -101,6 +101,19 @@ bool LoopbackConnection::WriteAll(std::string_view data) {
   return true;
 }
 
+bool LoopbackConnection::WaitForInput(std::chrono::milliseconds limit) const {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!stop_.load()) {
+    if (ssl_ != nullptr && SSL_pending(ssl_) > 0) return true;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd entry{fd_, POLLIN, 0};
+    if (::poll(&entry, 1, static_cast<int>(std::min(left, kPollSlice).count())) > 0) return true;
+  }
+  return false;
+}
+
 void LoopbackConnection::WaitForPeerClose() {
   std::string ignored;
   while (Read(ignored)) ignored.clear();

@@ -28,6 +28,8 @@ class LoopbackConnection {
   bool Read(std::string& out);
   // False on error or stop.
   bool WriteAll(std::string_view data);
+  // Waits up to `limit` for input to read. False when none came in time, or on stop.
+  bool WaitForInput(std::chrono::milliseconds limit) const;
   // Waits until the peer closes the connection or `stop` is set, reading and dropping input.
   void WaitForPeerClose();
   // Sends a TLS close_notify (best effort) and closes the socket.

@@ -106,6 +106,10 @@ struct Authority {
     server_cert = newCertificate(server_key.get(), "localhost", ca_cert.get(), ca_key.get(), false);
     ca_pem = toPem(ca_cert.get());
     ca_file = directory.WriteFile("test-ca.pem", ca_pem);
+    const PkeyPtr other_key = newKey();
+    // The same name as the test CA: only the key tells them apart, as with a replaced root.
+    other_ca_pem = toPem(
+        newCertificate(other_key.get(), "vantrel test CA", nullptr, other_key.get(), true).get());
   }
 
   PkeyPtr ca_key;
@@ -115,6 +119,7 @@ struct Authority {
   std::string ca_pem;
   TempDir directory;
   std::string ca_file;
+  std::string other_ca_pem;
 };
 
 const Authority& authority() {
@@ -127,6 +132,8 @@ const Authority& authority() {
 const std::string& TestCaPem() { return authority().ca_pem; }
 
 const std::string& TestCaFile() { return authority().ca_file; }
+
+const std::string& OtherCaPem() { return authority().other_ca_pem; }
 
 SslCtxPtr NewTestServerContext() {
   const Authority& ca = authority();

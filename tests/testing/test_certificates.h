@@ -17,6 +17,10 @@ const std::string& TestCaPem();
 // A file holding TestCaPem(), removed when the process exits normally.
 const std::string& TestCaFile();
 
+// Another CA, made the same way, that signed nothing the fakes present: a client trusting only
+// this CA must refuse them.
+const std::string& OtherCaPem();
+
 struct SslCtxFree {
   void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
 };
