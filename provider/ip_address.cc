@@ -4,19 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
+
 namespace vantrel {
 namespace {
 
 constexpr std::size_t kGroups = 8;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // One decimal field of at most 255; any number of leading zeros is allowed and does not make
 // the field octal.
@@ -71,7 +66,7 @@ bool parseGroups(std::string_view text, bool allow_dotted, std::vector<std::uint
     if (part.empty() || part.size() > 4) return false;
     unsigned value = 0;
     for (char c : part) {
-      const int digit = hexValue(c);
+      const int digit = HexDigitValue(c);
       if (digit < 0) return false;
       value = value << 4 | static_cast<unsigned>(digit);
     }

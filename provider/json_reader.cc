@@ -10,19 +10,12 @@ namespace {
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The four hexadecimal digits at `pos`, or -1 when there are not four.
 long hex4(std::string_view s, std::size_t pos) {
   if (pos > s.size() || s.size() - pos < 4) return -1;
   long value = 0;
   for (std::size_t i = 0; i < 4; ++i) {
-    const int digit = hexValue(s[pos + i]);
+    const int digit = HexDigitValue(s[pos + i]);
     if (digit < 0) return -1;
     value = value << 4 | digit;
   }
@@ -348,7 +341,7 @@ Error JsonReader::scanEscape(std::string* out) {
       const long first = hex4(text_, pos_ + 1);
       if (first < 0) {
         ++pos_;
-        while (pos_ < text_.size() && hexValue(text_[pos_]) >= 0) ++pos_;
+        while (pos_ < text_.size() && HexDigitValue(text_[pos_]) >= 0) ++pos_;
         return unexpected();
       }
       pos_ += 5;

@@ -57,4 +57,7 @@ bool IsUnicodeSpace(char32_t c);
 // stays). Returns a view into `s`.
 std::string_view TrimSpace(std::string_view s);
 
+// The value of the hexadecimal digit `c` (either case), or -1 when `c` is none.
+int HexDigitValue(char c);
+
 }  // namespace vantrel
