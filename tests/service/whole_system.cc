@@ -11,6 +11,7 @@
 
 #include "service/task.h"
 #include "service/ticker.h"
+#include "tests/service/log_lines.h"
 #include "tests/testing/counted_ticks.h"
 #include "tests/testing/test_certificates.h"
 
@@ -18,21 +19,6 @@ namespace vantrel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// U+FF1A full-width colon, U+FF0C full-width comma; 公网IP, 域名记录, 没有变化, 刷新成功, 刷新失败.
-const std::string kColon = "\xEF\xBC\x9A";
-const std::string kComma = "\xEF\xBC\x8C";
-const std::string kPublicIp = "\xE5\x85\xAC\xE7\xBD\x91IP";
-const std::string kRecordLabel = "\xE5\x9F\x9F\xE5\x90\x8D\xE8\xAE\xB0\xE5\xBD\x95";
-const std::string kUnchanged = "\xE6\xB2\xA1\xE6\x9C\x89\xE5\x8F\x98\xE5\x8C\x96";
-const std::string kRefreshed = "\xE5\x88\xB7\xE6\x96\xB0\xE6\x88\x90\xE5\x8A\x9F";
-const std::string kFailed = "\xE5\x88\xB7\xE6\x96\xB0\xE5\xA4\xB1\xE8\xB4\xA5";
-
-std::string recordLine(const std::string& ip, const std::string& prefix, const std::string& domain,
-                       const std::string& outcome) {
-  return kLinePrefix + kPublicIp + kColon + ip + kComma + kRecordLabel + kColon + prefix + "." +
-         domain + kComma + outcome + "\n";
-}
 
 // 2024-02-03 04:05:06 in the local time zone, whatever it is, so that the prefix is known.
 std::chrono::system_clock::time_point fixedTime() {
@@ -49,18 +35,16 @@ std::chrono::system_clock::time_point fixedTime() {
 
 }  // namespace
 
-std::string UnchangedLine(const std::string& ip) {
-  return kLinePrefix + kPublicIp + kColon + ip + kComma + kUnchanged + "\n";
-}
+std::string UnchangedLine(const std::string& ip) { return kLinePrefix + Unchanged(ip); }
 
 std::string RefreshedLine(const std::string& ip, const std::string& prefix,
                           const std::string& domain) {
-  return recordLine(ip, prefix, domain, kRefreshed);
+  return kLinePrefix + Refreshed(ip, prefix, domain);
 }
 
 std::string FailedLine(const std::string& ip, const std::string& prefix,
                        const std::string& domain) {
-  return recordLine(ip, prefix, domain, kFailed);
+  return kLinePrefix + Failed(ip, prefix, domain);
 }
 
 WholeSystem::WholeSystem()
