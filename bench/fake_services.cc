@@ -1,6 +1,7 @@
 #include "bench/fake_services.h"
 
 #include "tests/testing/fake_dnspod_api.h"
+#include "tests/testing/record_api_json.h"
 
 #include <errno.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@ namespace vantrel::bench {
 namespace {
 
 using testing::FakeHttpServer;
+using testing::FormField;
+using testing::JsonString;
 using testing::RecordedRequest;
 using testing::ScriptedReply;
 using namespace std::chrono_literals;
@@ -38,21 +41,9 @@ std::string concat(const Parts&... parts) {
   return out;
 }
 
-// The texts used here are plain ASCII except the line name; only quotes and backslashes need
-// escaping.
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  out.push_back('"');
-  return out;
-}
-
 std::string statusJson(std::string_view code, std::string_view message) {
-  return concat("\"status\":{\"code\":", jsonString(code), ",\"message\":", jsonString(message),
-                ",\"created_at\":", jsonString(kCreatedAt), "}");
+  return concat("\"status\":{\"code\":", JsonString(code), ",\"message\":", JsonString(message),
+                ",\"created_at\":", JsonString(kCreatedAt), "}");
 }
 
 std::string failureJson(std::string_view code, std::string_view message) {
@@ -61,19 +52,19 @@ std::string failureJson(std::string_view code, std::string_view message) {
 
 std::string recordJson(const StoredRecord& record) {
   return concat(
-      "{\"id\":", jsonString(record.id), ",\"ttl\":\"600\",\"value\":", jsonString(record.value),
-      ",\"enabled\":\"1\",\"status\":\"enable\",\"updated_on\":", jsonString(kCreatedAt),
-      ",\"name\":", jsonString(record.name),
-      ",\"line\":\"默认\",\"line_id\":\"0\",\"type\":", jsonString(record.type),
+      "{\"id\":", JsonString(record.id), ",\"ttl\":\"600\",\"value\":", JsonString(record.value),
+      ",\"enabled\":\"1\",\"status\":\"enable\",\"updated_on\":", JsonString(kCreatedAt),
+      ",\"name\":", JsonString(record.name),
+      ",\"line\":\"默认\",\"line_id\":\"0\",\"type\":", JsonString(record.type),
       ",\"weight\":null,\"monitor_status\":\"\",\"remark\":\"\",\"use_aqb\":\"no\",\"mx\":",
-      jsonString(record.mx), "}");
+      JsonString(record.mx), "}");
 }
 
 std::string listJson(const std::string& domain, const std::vector<StoredRecord>& records) {
   const std::string count = std::to_string(records.size());
   std::string out = concat(
-      "{", statusJson("1", kOk), ",\"domain\":{\"id\":\"1000001\",\"name\":", jsonString(domain),
-      ",\"punycode\":", jsonString(domain),
+      "{", statusJson("1", kOk), ",\"domain\":{\"id\":\"1000001\",\"name\":", JsonString(domain),
+      ",\"punycode\":", JsonString(domain),
       ",\"grade\":\"DP_Free\",\"owner\":\"owner@example.com\",\"ext_status\":\"\","
       "\"ttl\":600,\"min_ttl\":600,\"dnspod_ns\":[\"ns1.example.net\",\"ns2.example.net\"],"
       "\"status\":\"enable\",\"can_handle_at_ns\":true},\"info\":{\"sub_domains\":\"",
@@ -221,10 +212,7 @@ ScriptedReply FakeServices::State::Echo(const RecordedRequest&) {
 }
 
 std::string FakeServices::State::answerCall(const std::string& path, const Form& form, bool apply) {
-  const auto field = [&form](const char* key) {
-    const auto found = form.find(key);
-    return found == form.end() ? std::string() : found->second.front();
-  };
+  const auto field = [&form](const char* key) { return FormField(form, key); };
   if (field("login_token") != login_token) {
     return failureJson("-1", "Login fail, please check login info");
   }
@@ -241,7 +229,7 @@ std::string FakeServices::State::answerCall(const std::string& path, const Form&
       count(&FakeServiceStats::ddns_applied);
     }
     return concat("{", statusJson("1", kOk), ",\"record\":{\"id\":", record.id,
-                  ",\"name\":", jsonString(record.name), ",\"value\":", jsonString(value), "}}");
+                  ",\"name\":", JsonString(record.name), ",\"value\":", JsonString(value), "}}");
   }
   return failureJson("8", "Record id invalid");
 }

@@ -14,6 +14,7 @@
 
 #include "provider/dnspod.h"
 #include "support/text.h"
+#include "tests/testing/record_api_json.h"
 
 namespace vantrel::testing {
 
@@ -120,18 +121,13 @@ class FakeRecordApi {
     }
   }
 
-  static std::string field(const Form& form, const std::string& key) {
-    const auto it = form.find(key);
-    return it == form.end() || it->second.empty() ? "" : it->second.front();
-  }
-
   Result<std::string> post(const std::string& url, const Form& form) {
     std::unique_lock<std::mutex> lock(mutex_);
     const std::string base = std::string(kBase) + "/";
     if (url.rfind(base, 0) != 0) return {"", Error::Fail("unexpected url " + url)};
     const std::string endpoint = url.substr(base.size());
     requests_.push_back({endpoint, form});
-    const std::string domain = field(form, "domain");
+    const std::string domain = FormField(form, "domain");
     if (endpoint == "Record.List") {
       if (hold_next_) {
         hold_next_ = false;
@@ -147,11 +143,11 @@ class FakeRecordApi {
       return {listReply(domain), Error()};
     }
     if (endpoint == "Record.Ddns") {
-      if (rejected_updates_.count(domain + "/" + field(form, "sub_domain"))) {
+      if (rejected_updates_.count(domain + "/" + FormField(form, "sub_domain"))) {
         return {R"({"status":{"code":"8","message":"secret detail"}})", Error()};
       }
       for (Record& record : domains_[domain]) {
-        if (record.id == field(form, "record_id")) record.value = field(form, "value");
+        if (record.id == FormField(form, "record_id")) record.value = FormField(form, "value");
       }
       return {R"({"status":{"code":"1","message":"Action completed successful"}})", Error()};
     }

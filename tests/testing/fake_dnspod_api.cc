@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "tests/testing/record_api_json.h"
+
 namespace vantrel::testing {
 namespace {
 
@@ -24,27 +26,8 @@ std::string decodeComponent(std::string_view text) {
   return out;
 }
 
-// A JSON string literal; the texts used here are UTF-8 already.
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out.push_back(kHex[(c >> 4) & 0xF]);
-      out.push_back(kHex[c & 0xF]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string statusObject(std::string_view code, std::string_view message) {
-  return R"({"code":)" + jsonString(code) + R"(,"message":)" + jsonString(message) +
+  return R"({"code":)" + JsonString(code) + R"(,"message":)" + JsonString(message) +
          R"(,"created_at":")" + kCreatedAt + R"("})";
 }
 
@@ -68,16 +51,11 @@ ScriptedReply statusOnly(std::string_view code, std::string_view message) {
   return json(R"({"status":)" + statusObject(code, message) + "}");
 }
 
-std::string field(const Form& form, const std::string& key) {
-  const auto it = form.find(key);
-  return it == form.end() || it->second.empty() ? "" : it->second.front();
-}
-
 std::string recordObject(const FakeDnspodApi::Record& r) {
-  return R"({"id":)" + jsonString(r.id) + R"(,"ttl":"600","value":)" + jsonString(r.value) +
+  return R"({"id":)" + JsonString(r.id) + R"(,"ttl":"600","value":)" + JsonString(r.value) +
          R"(,"enabled":"1","status":"enable","updated_on":")" + kCreatedAt + R"(","name":)" +
-         jsonString(r.name) + R"(,"line":)" + jsonString(r.line) + R"(,"line_id":"0","type":)" +
-         jsonString(r.type) +
+         JsonString(r.name) + R"(,"line":)" + JsonString(r.line) + R"(,"line_id":"0","type":)" +
+         JsonString(r.type) +
          R"(,"weight":null,"monitor_status":"","remark":"","use_aqb":"no","mx":"0"})";
 }
 
@@ -141,7 +119,7 @@ std::vector<std::string> FakeDnspodApi::CallNames(std::size_t from) const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> names;
   for (std::size_t i = from; i < calls_.size(); ++i) {
-    names.push_back(calls_[i].endpoint + " " + field(calls_[i].form, "domain"));
+    names.push_back(calls_[i].endpoint + " " + FormField(calls_[i].form, "domain"));
   }
   return names;
 }
@@ -160,16 +138,16 @@ ScriptedReply FakeDnspodApi::answer(const RecordedRequest& request) {
   calls_.push_back({endpoint, request.method, form});
 
   ScriptedReply reply;
-  const std::string domain = field(form, "domain");
+  const std::string domain = FormField(form, "domain");
   const Failure failure = failureFor(endpoint, domain);
   if (request.method != "POST" || (endpoint != "Record.List" && endpoint != "Record.Ddns")) {
     reply = html(404, "<html><body><h1>404 Not Found</h1></body></html>");
-  } else if (field(form, "format") != "json") {
+  } else if (FormField(form, "format") != "json") {
     // The provider answers in XML unless asked for JSON.
     reply = ScriptedReply::Text(200,
                                 "<?xml version=\"1.0\"?><dnspod><status><code>1</code>"
                                 "</status></dnspod>");
-  } else if (field(form, "login_token") != login_token_) {
+  } else if (FormField(form, "login_token") != login_token_) {
     reply = statusOnly("-1", "Login failed");
   } else if (failure == Failure::kRefused) {
     reply = statusOnly("-15", kSecretMessage);
@@ -209,8 +187,8 @@ ScriptedReply FakeDnspodApi::listReply(const std::string& domain) const {
   }
   const std::string count = std::to_string(it->second.size() + 2);
   return json(R"({"status":)" + statusObject("1", "Action completed successful") +
-              R"(,"domain":{"id":"2317346","name":)" + jsonString(domain) + R"(,"punycode":)" +
-              jsonString(domain) +
+              R"(,"domain":{"id":"2317346","name":)" + JsonString(domain) + R"(,"punycode":)" +
+              JsonString(domain) +
               R"(,"grade":"DP_Free","owner":"owner@example.org","ext_status":"","ttl":600,)"
               R"("min_ttl":600,"dnspod_ns":["f1g1ns1.dnspod.net","f1g1ns2.dnspod.net"],)"
               R"("status":"enable","can_handle_at_ns":true},"info":{"sub_domains":")" +
@@ -219,17 +197,19 @@ ScriptedReply FakeDnspodApi::listReply(const std::string& domain) const {
 }
 
 ScriptedReply FakeDnspodApi::ddnsReply(const Form& form) {
-  const auto it = domains_.find(field(form, "domain"));
+  const auto it = domains_.find(FormField(form, "domain"));
   if (it == domains_.end()) return statusOnly("6", "Domain not found");
   for (Record& record : it->second) {
-    if (record.id != field(form, "record_id")) continue;
+    if (record.id != FormField(form, "record_id")) continue;
     // The provider insists on the record's own name and line.
-    if (record.name != field(form, "sub_domain")) return statusOnly("-12", "Sub domain invalid");
-    if (record.line != field(form, "record_line")) return statusOnly("-13", "Record line invalid");
-    record.value = field(form, "value");
+    if (record.name != FormField(form, "sub_domain"))
+      return statusOnly("-12", "Sub domain invalid");
+    if (record.line != FormField(form, "record_line"))
+      return statusOnly("-13", "Record line invalid");
+    record.value = FormField(form, "value");
     return json(R"({"status":)" + statusObject("1", "Action completed successful") +
-                R"(,"record":{"id":)" + record.id + R"(,"name":)" + jsonString(record.name) +
-                R"(,"value":)" + jsonString(record.value) + "}}");
+                R"(,"record":{"id":)" + record.id + R"(,"name":)" + JsonString(record.name) +
+                R"(,"value":)" + JsonString(record.value) + "}}");
   }
   return statusOnly("8", "Record id invalid");
 }
