@@ -442,6 +442,9 @@ constexpr bool kLeaksMeasurable = false;
 // verdict. Runs update the atomic counters and the tallies from their own threads.
 struct Figures {
   std::atomic<long long> started{0}, finished{0}, not_started{0}, lookup_failures{0};
+  // What the runs said they did (RunOutcome): runs by kind, and the record lines they logged.
+  std::atomic<long long> unchanged_runs{0}, tried_runs{0}, overtaken_runs{0};
+  std::atomic<long long> tried_lines{0}, overtaken_lines{0};
   std::atomic<int> in_flight{0}, peak_in_flight{0};
   LineCounts lines;
   DurationHistogram durations;
@@ -532,7 +535,24 @@ void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_fi
     }
     const bool ok = StartDetached([&] {
       const Clock::time_point run_began = Clock::now();
-      wiring.Run(config);
+      const RunOutcome outcome = wiring.Run(config);
+      const auto lines = static_cast<long long>(outcome.records);
+      switch (outcome.kind) {
+        case RunOutcome::Kind::kLookupFailed:
+          break;
+        case RunOutcome::Kind::kUnchanged:
+          ++figures.unchanged_runs;
+          break;
+        case RunOutcome::Kind::kRecordsTried:
+          ++figures.tried_runs;
+          figures.tried_lines += lines;
+          break;
+        case RunOutcome::Kind::kOvertaken:
+          // Overtaken before some record: it logged the records before that one only.
+          ++figures.overtaken_runs;
+          figures.overtaken_lines += lines;
+          break;
+      }
       figures.durations.Add(Clock::now() - run_began);
       ++figures.finished;
       // The run's last touch of anything this scope owns.
@@ -592,19 +612,18 @@ MemoryFigures memoryFigures(const Args& args, const Figures& figures) {
 }
 
 // Runs, log lines, the fakes' own counts, run durations, errors, threads and descriptors.
-void printRunFigures(const Figures& figures, long long records,
-                     const std::map<std::string, long long>& fake) {
+void printRunFigures(const Figures& figures, const std::map<std::string, long long>& fake) {
   const auto stat = [&fake](const char* key) {
     const auto found = fake.find(key);
     return found == fake.end() ? -1 : found->second;
   };
   const Figures& f = figures;
-  const long long reached = (f.lines.refreshed + f.lines.failed) / records;
   std::cout << "runs: started " << f.started << ", finished " << f.finished
             << ", not started (no thread) " << f.not_started << "; at most " << f.peak_in_flight
             << " in flight at once\n"
             << "runs by outcome: no address " << f.lookup_failures << ", unchanged "
-            << f.lines.unchanged << ", went to the records " << reached << "\n"
+            << f.unchanged_runs << ", went to the records " << f.tried_runs
+            << ", overtaken by a later run " << f.overtaken_runs << "\n"
             << "log lines: unchanged " << f.lines.unchanged << ", refreshed " << f.lines.refreshed
             << ", failed " << f.lines.failed << ", malformed " << f.lines.malformed << "\n"
             << "fake echo: " << stat("echo") << " requests on " << stat("echo_connections")
@@ -675,14 +694,19 @@ std::vector<std::string> verdict(const Args& args, const Figures& figures, long 
   std::vector<std::string> failures;
   const LineCounts& lines = figures.lines;
   const long long record_lines = lines.refreshed + lines.failed;
-  const long long reached = record_lines / records;
   if (figures.started != args.runs || figures.finished != figures.started) {
     failures.push_back("runs lost");
   }
   if (figures.not_started > 0) failures.push_back("runs not started");
   if (lines.malformed > 0) failures.push_back("malformed log lines");
-  if (record_lines % records != 0 ||
-      figures.lookup_failures + lines.unchanged + reached != figures.finished) {
+  // Every run is of one kind; each line is one the runs say they logged, and a run that went
+  // to the records logged one line per record.
+  if (figures.lookup_failures + figures.unchanged_runs + figures.tried_runs +
+              figures.overtaken_runs !=
+          figures.finished ||
+      lines.unchanged != figures.unchanged_runs ||
+      record_lines != figures.tried_lines + figures.overtaken_lines ||
+      figures.tried_lines != figures.tried_runs * records) {
     failures.push_back("log lines do not add up to the runs");
   }
   if (figures.threads_off > 0) failures.push_back("threads did not return to the baseline");
@@ -721,7 +745,7 @@ int main(int argc, char** argv) {
   stopFakes(fakes);
   const LeakFigure leaks = checkLeaks();
   const MemoryFigures memory = memoryFigures(args, figures);
-  printRunFigures(figures, records, fake);
+  printRunFigures(figures, fake);
   printResourceFigures(args, figures, memory, leaks, began);
 
   const std::vector<std::string> failures = verdict(args, figures, records, memory, leaks);
