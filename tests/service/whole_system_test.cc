@@ -1,5 +1,8 @@
 // The update job end to end: the real schedule, update run, logger, HTTP client, address lookup
-// and record client, against loopback HTTPS fakes of the echo service and the record API.
+// and record client, against loopback HTTPS fakes of the echo service and the record API. Only
+// what needs that stack is here: the schedule driving runs, the kinds of HTTP failure, neither
+// the token nor a provider's message in any output, overlapping runs. The run's decisions are
+// tested in update_run_test.cc.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -243,94 +246,6 @@ TEST_F(WholeSystemTest, EveryRecordFailingForgetsTheAddressUntilRecovery) {
   EXPECT_EQ(runs[3].last_public_network_ip, kB);
   EXPECT_THAT(runs[4].lines, ElementsAre(UnchangedLine(kB)));
   EXPECT_THAT(runs[4].calls, IsEmpty());
-  EXPECT_EQ(system_.Log(), Joined(runs));
-}
-
-TEST_F(WholeSystemTest, AddressChangeUpdatesEveryRecord) {
-  TwoRecords();
-  system_.SetAddress(kA);
-
-  const std::vector<RunOutcome> runs =
-      system_.ScheduleInTurn({Nothing, [&] { system_.SetAddress(kB); }, Nothing});
-
-  ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0].last_public_network_ip, kA);
-  EXPECT_THAT(runs[1].lines, ElementsAre(RefreshedLine(kB, "www", "example.com"),
-                                         RefreshedLine(kB, "www", "example.net")));
-  EXPECT_THAT(runs[1].calls, ElementsAre("Record.List example.com", "Record.Ddns example.com",
-                                         "Record.List example.net", "Record.Ddns example.net"));
-  EXPECT_EQ(runs[1].last_public_network_ip, kB);
-  EXPECT_THAT(runs[2].lines, ElementsAre(UnchangedLine(kB)));
-  EXPECT_EQ(system_.api().Value("example.com", "www"), kB);
-  EXPECT_EQ(system_.api().Value("example.net", "www"), kB);
-  EXPECT_EQ(system_.Log(), Joined(runs));
-}
-
-TEST_F(WholeSystemTest, AddressReturningAfterAPartlyFailedChangeGoesToTheRecordsAgain) {
-  TwoRecords();
-  system_.SetAddress(kA);
-
-  const std::vector<RunOutcome> runs = system_.ScheduleInTurn({
-      Nothing,
-      [&] {
-        system_.SetAddress(kB);
-        system_.api().SetFailure("Record.Ddns", "example.net", Failure::kRefused);
-      },
-      [&] { system_.SetAddress(kA); },  // the refusal stays
-      Nothing,
-  });
-
-  ASSERT_EQ(runs.size(), 4u);
-  EXPECT_EQ(runs[0].last_public_network_ip, kA);
-  EXPECT_THAT(runs[1].lines, ElementsAre(RefreshedLine(kB, "www", "example.com"),
-                                         FailedLine(kB, "www", "example.net")));
-  EXPECT_EQ(runs[1].last_public_network_ip, "");
-  // Back at A, yet not "unchanged": example.com still holds B. example.net never left A, so it
-  // succeeds without the change request that would still be refused.
-  EXPECT_THAT(runs[2].lines, ElementsAre(RefreshedLine(kA, "www", "example.com"),
-                                         RefreshedLine(kA, "www", "example.net")));
-  EXPECT_THAT(runs[2].calls, ElementsAre("Record.List example.com", "Record.Ddns example.com",
-                                         "Record.List example.net"));
-  EXPECT_EQ(runs[2].last_public_network_ip, kA);
-  EXPECT_THAT(runs[3].lines, ElementsAre(UnchangedLine(kA)));
-  EXPECT_EQ(system_.api().Value("example.com", "www"), kA);
-  EXPECT_EQ(system_.Log(), Joined(runs));
-}
-
-TEST_F(WholeSystemTest, RecordAlreadyHoldingTheAddressSucceedsWithoutAChangeRequest) {
-  system_.api().AddRecord("example.com", {.id = "11", .name = "www", .value = kA});
-  system_.api().AddRecord("example.net", {.id = "21", .name = "www", .value = kOld});
-  system_.config().DomainList = {{"example.com", "www"}, {"example.net", "www"}};
-  system_.SetAddress(kA);
-
-  const std::vector<RunOutcome> runs = system_.ScheduleInTurn({Nothing});
-
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_THAT(runs[0].lines, ElementsAre(RefreshedLine(kA, "www", "example.com"),
-                                         RefreshedLine(kA, "www", "example.net")));
-  EXPECT_THAT(runs[0].calls, ElementsAre("Record.List example.com", "Record.List example.net",
-                                         "Record.Ddns example.net"));
-  EXPECT_EQ(runs[0].last_public_network_ip, kA);
-  EXPECT_EQ(system_.Log(), Joined(runs));
-}
-
-TEST_F(WholeSystemTest, DuplicateRecordIsProcessedAndLoggedTwice) {
-  TwoRecords();
-  system_.config().DomainList = {
-      {"example.net", "www"}, {"example.com", "www"}, {"example.net", "www"}};
-  system_.SetAddress(kA);
-
-  const std::vector<RunOutcome> runs = system_.ScheduleInTurn({Nothing, Nothing});
-
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_THAT(runs[0].lines, ElementsAre(RefreshedLine(kA, "www", "example.net"),
-                                         RefreshedLine(kA, "www", "example.com"),
-                                         RefreshedLine(kA, "www", "example.net")));
-  // The second copy finds the value its first copy set.
-  EXPECT_THAT(runs[0].calls, ElementsAre("Record.List example.net", "Record.Ddns example.net",
-                                         "Record.List example.com", "Record.Ddns example.com",
-                                         "Record.List example.net"));
-  EXPECT_THAT(runs[1].lines, ElementsAre(UnchangedLine(kA)));
   EXPECT_EQ(system_.Log(), Joined(runs));
 }
 
