@@ -24,13 +24,7 @@ class FakeRecordApi {
   // Error texts that must never reach the log.
   static constexpr char kExchangeError[] = "exchange failed: secret detail";
 
-  struct Record {
-    std::string id;
-    std::string name;
-    std::string type;
-    std::string value;
-    std::string line = "默认";
-  };
+  using Record = ApiRecord;
 
   struct Request {
     std::string endpoint;  // "Record.List" or "Record.Ddns"
@@ -137,37 +131,29 @@ class FakeRecordApi {
       }
       if (failing_lists_.count(domain)) return {"", Error::Fail(kExchangeError)};
       if (!list_refusal_.empty()) {
-        return {R"({"status":{"code":")" + list_refusal_ + R"(","message":"secret detail"}})",
-                Error()};
+        return {StatusReplyJson(list_refusal_, "secret detail"), Error()};
       }
       return {listReply(domain), Error()};
     }
     if (endpoint == "Record.Ddns") {
       if (rejected_updates_.count(domain + "/" + FormField(form, "sub_domain"))) {
-        return {R"({"status":{"code":"8","message":"secret detail"}})", Error()};
+        return {StatusReplyJson("8", "secret detail"), Error()};
       }
+      const Record* changed = nullptr;
       for (Record& record : domains_[domain]) {
-        if (record.id == FormField(form, "record_id")) record.value = FormField(form, "value");
+        if (record.id != FormField(form, "record_id")) continue;
+        record.value = FormField(form, "value");
+        changed = &record;
       }
-      return {R"({"status":{"code":"1","message":"Action completed successful"}})", Error()};
+      if (changed == nullptr) return {StatusReplyJson("1", "Action completed successful"), Error()};
+      return {DdnsReplyJson(*changed), Error()};
     }
     return {"", Error::Fail("unknown endpoint " + endpoint)};
   }
 
   std::string listReply(const std::string& domain) const {
-    std::string records;
     const auto it = domains_.find(domain);
-    if (it != domains_.end()) {
-      for (const Record& r : it->second) {
-        if (!records.empty()) records += ",";
-        records += R"({"id":")" + r.id + R"(","ttl":"600","value":")" + r.value +
-                   R"(","enabled":"1","name":")" + r.name + R"(","line":")" + r.line +
-                   R"(","line_id":"0","type":")" + r.type + R"("})";
-      }
-    }
-    return R"({"status":{"code":"1","message":"Action completed successful",)"
-           R"("created_at":"2024-05-06 07:08:09"},"records":[)" +
-           records + "]}";
+    return RecordListJson(domain, it == domains_.end() ? std::vector<Record>() : it->second);
   }
 
   mutable std::mutex mutex_;

@@ -66,8 +66,8 @@ struct OverlapCase {
 class ConcurrentOverlappingRunsTest : public ::testing::Test {
  protected:
   ConcurrentOverlappingRunsTest() {
-    api_.AddRecord("example.com", Record{.id = "11", .name = "www", .type = "A", .value = ""});
-    api_.AddRecord("example.net", Record{.id = "21", .name = "www", .type = "A", .value = ""});
+    api_.AddRecord("example.com", Record{.id = "11", .name = "www", .value = "", .type = "A"});
+    api_.AddRecord("example.net", Record{.id = "21", .name = "www", .value = "", .type = "A"});
   }
 
   // Starts one run whose lookup waits for `gate` (when given) and then gives `lookup`.

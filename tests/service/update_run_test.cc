@@ -70,8 +70,8 @@ class UpdateRunTest : public ::testing::Test {
 
   // Records "www" in example.com and example.net holding `value`.
   void TwoRecords(const std::string& value) {
-    api_.AddRecord("example.com", Record{.id = "11", .name = "www", .type = "A", .value = value});
-    api_.AddRecord("example.net", Record{.id = "21", .name = "www", .type = "A", .value = value});
+    api_.AddRecord("example.com", Record{.id = "11", .name = "www", .value = value, .type = "A"});
+    api_.AddRecord("example.net", Record{.id = "21", .name = "www", .value = value, .type = "A"});
     config_.DomainList = {{"example.com", "www"}, {"example.net", "www"}};
   }
 
@@ -115,7 +115,7 @@ TEST_F(UpdateRunTest, EchoFailureLogsNothingAndKeepsTheMemory) {
 }
 
 TEST_F(UpdateRunTest, FirstRunUpdatesRecordsThenUnchangedRunsTouchNothing) {
-  api_.AddRecord("example.com", Record{.id = "7", .name = "www", .type = "A", .value = "1.1.1.1"});
+  api_.AddRecord("example.com", Record{.id = "7", .name = "www", .value = "1.1.1.1", .type = "A"});
   config_.DomainList = {{"example.com", "www"}};
 
   EXPECT_THAT(Run(), ElementsAre(Refreshed("203.0.113.7", "www", "example.com")));

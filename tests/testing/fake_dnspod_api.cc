@@ -7,8 +7,6 @@
 namespace vantrel::testing {
 namespace {
 
-constexpr char kCreatedAt[] = "2024-02-03 04:05:06";
-
 std::string decodeComponent(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -24,11 +22,6 @@ std::string decodeComponent(std::string_view text) {
     }
   }
   return out;
-}
-
-std::string statusObject(std::string_view code, std::string_view message) {
-  return R"({"code":)" + JsonString(code) + R"(,"message":)" + JsonString(message) +
-         R"(,"created_at":")" + kCreatedAt + R"("})";
 }
 
 ScriptedReply json(std::string body) {
@@ -48,15 +41,7 @@ ScriptedReply html(int status, std::string body) {
 }
 
 ScriptedReply statusOnly(std::string_view code, std::string_view message) {
-  return json(R"({"status":)" + statusObject(code, message) + "}");
-}
-
-std::string recordObject(const FakeDnspodApi::Record& r) {
-  return R"({"id":)" + JsonString(r.id) + R"(,"ttl":"600","value":)" + JsonString(r.value) +
-         R"(,"enabled":"1","status":"enable","updated_on":")" + kCreatedAt + R"(","name":)" +
-         JsonString(r.name) + R"(,"line":)" + JsonString(r.line) + R"(,"line_id":"0","type":)" +
-         JsonString(r.type) +
-         R"(,"weight":null,"monitor_status":"","remark":"","use_aqb":"no","mx":"0"})";
+  return json(StatusReplyJson(code, message));
 }
 
 }  // namespace
@@ -156,8 +141,7 @@ ScriptedReply FakeDnspodApi::answer(const RecordedRequest& request) {
                  "<html><head><title>502 Bad Gateway</title></head><body>"
                  "<h1>502 Bad Gateway</h1></body></html>");
   } else if (failure == Failure::kBrokenReply) {
-    reply = json(R"({"status":)" + statusObject("1", "Action completed successful") +
-                 R"(,"records":[]})");
+    reply = json(RecordListJson(domain, {}));
     reply.mode = ScriptedReply::Mode::kCloseEarly;
     reply.close_after = reply.body.size() / 2;
   } else if (endpoint == "Record.List") {
@@ -176,24 +160,7 @@ ScriptedReply FakeDnspodApi::answer(const RecordedRequest& request) {
 ScriptedReply FakeDnspodApi::listReply(const std::string& domain) const {
   const auto it = domains_.find(domain);
   if (it == domains_.end()) return statusOnly("6", "Domain not found");
-  // The apex's NS records come first, as the provider lists them.
-  std::string records =
-      recordObject({.id = "1001", .name = "@", .value = "f1g1ns1.dnspod.net.", .type = "NS"}) +
-      "," + recordObject({.id = "1002", .name = "@", .value = "f1g1ns2.dnspod.net.", .type = "NS"});
-  for (const Record& record : it->second) {
-    // Appended in two steps: g++ 12 at -O3 warns (-Wrestrict) about "," + std::string.
-    records += ',';
-    records += recordObject(record);
-  }
-  const std::string count = std::to_string(it->second.size() + 2);
-  return json(R"({"status":)" + statusObject("1", "Action completed successful") +
-              R"(,"domain":{"id":"2317346","name":)" + JsonString(domain) + R"(,"punycode":)" +
-              JsonString(domain) +
-              R"(,"grade":"DP_Free","owner":"owner@example.org","ext_status":"","ttl":600,)"
-              R"("min_ttl":600,"dnspod_ns":["f1g1ns1.dnspod.net","f1g1ns2.dnspod.net"],)"
-              R"("status":"enable","can_handle_at_ns":true},"info":{"sub_domains":")" +
-              count + R"(","record_total":")" + count + R"(","records_num":")" + count +
-              R"("},"records":[)" + records + "]}");
+  return json(RecordListJson(domain, it->second));
 }
 
 ScriptedReply FakeDnspodApi::ddnsReply(const Form& form) {
@@ -207,9 +174,7 @@ ScriptedReply FakeDnspodApi::ddnsReply(const Form& form) {
     if (record.line != FormField(form, "record_line"))
       return statusOnly("-13", "Record line invalid");
     record.value = FormField(form, "value");
-    return json(R"({"status":)" + statusObject("1", "Action completed successful") +
-                R"(,"record":{"id":)" + record.id + R"(,"name":)" + JsonString(record.name) +
-                R"(,"value":)" + JsonString(record.value) + "}}");
+    return json(DdnsReplyJson(record));
   }
   return statusOnly("8", "Record id invalid");
 }

@@ -22,18 +22,13 @@
 
 #include "support/text.h"
 #include "tests/testing/fake_http_server.h"
+#include "tests/testing/record_api_json.h"
 
 namespace vantrel::testing {
 
 class FakeDnspodApi {
  public:
-  struct Record {
-    std::string id;
-    std::string name;
-    std::string value;
-    std::string type = "A";
-    std::string line = "默认";
-  };
+  using Record = ApiRecord;
 
   // One call as the API received it.
   struct Call {

@@ -1,6 +1,24 @@
 #include "tests/testing/record_api_json.h"
 
 namespace vantrel::testing {
+namespace {
+
+constexpr char kCreatedAt[] = "2024-02-03 04:05:06";
+
+std::string statusObject(std::string_view code, std::string_view message) {
+  return R"({"code":)" + JsonString(code) + R"(,"message":)" + JsonString(message) +
+         R"(,"created_at":")" + kCreatedAt + R"("})";
+}
+
+std::string recordObject(const ApiRecord& r) {
+  return R"({"id":)" + JsonString(r.id) + R"(,"ttl":"600","value":)" + JsonString(r.value) +
+         R"(,"enabled":"1","status":"enable","updated_on":")" + kCreatedAt + R"(","name":)" +
+         JsonString(r.name) + R"(,"line":)" + JsonString(r.line) + R"(,"line_id":"0","type":)" +
+         JsonString(r.type) +
+         R"(,"weight":null,"monitor_status":"","remark":"","use_aqb":"no","mx":"0"})";
+}
+
+}  // namespace
 
 std::string FormField(const Form& form, const std::string& key) {
   const auto it = form.find(key);
@@ -23,6 +41,37 @@ std::string JsonString(std::string_view text) {
     }
   }
   return out + "\"";
+}
+
+std::string StatusReplyJson(std::string_view code, std::string_view message) {
+  return R"({"status":)" + statusObject(code, message) + "}";
+}
+
+std::string RecordListJson(const std::string& domain, const std::vector<ApiRecord>& records) {
+  // The apex's NS records come first, as the provider lists them.
+  std::string listed =
+      recordObject({.id = "1001", .name = "@", .value = "f1g1ns1.dnspod.net.", .type = "NS"}) +
+      "," + recordObject({.id = "1002", .name = "@", .value = "f1g1ns2.dnspod.net.", .type = "NS"});
+  for (const ApiRecord& record : records) {
+    // Appended in two steps: g++ 12 at -O3 warns (-Wrestrict) about "," + std::string.
+    listed += ',';
+    listed += recordObject(record);
+  }
+  const std::string count = std::to_string(records.size() + 2);
+  return R"({"status":)" + statusObject("1", "Action completed successful") +
+         R"(,"domain":{"id":"2317346","name":)" + JsonString(domain) + R"(,"punycode":)" +
+         JsonString(domain) +
+         R"(,"grade":"DP_Free","owner":"owner@example.org","ext_status":"","ttl":600,)"
+         R"("min_ttl":600,"dnspod_ns":["f1g1ns1.dnspod.net","f1g1ns2.dnspod.net"],)"
+         R"("status":"enable","can_handle_at_ns":true},"info":{"sub_domains":")" +
+         count + R"(","record_total":")" + count + R"(","records_num":")" + count +
+         R"("},"records":[)" + listed + "]}";
+}
+
+std::string DdnsReplyJson(const ApiRecord& record) {
+  return R"({"status":)" + statusObject("1", "Action completed successful") +
+         R"(,"record":{"id":)" + record.id + R"(,"name":)" + JsonString(record.name) +
+         R"(,"value":)" + JsonString(record.value) + "}}";
 }
 
 }  // namespace vantrel::testing

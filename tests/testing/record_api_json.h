@@ -1,9 +1,11 @@
-// The small pieces that every stand-in of the record API shares: a form field read the way the
-// provider reads it, and a text written as a JSON string.
+// What every stand-in of the record API shares: a form field read the way the provider reads
+// it, texts written as JSON strings, and the provider's reply bodies built from a record table,
+// so that the reply shape is written once.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/text.h"
 
@@ -15,5 +17,24 @@ std::string FormField(const Form& form, const std::string& key);
 // `text` as a JSON string literal: quotes and backslashes escaped, control bytes as \u00XX,
 // everything else (UTF-8 included) as it is.
 std::string JsonString(std::string_view text);
+
+// One record as the API lists it.
+struct ApiRecord {
+  std::string id;
+  std::string name;
+  std::string value;
+  std::string type = "A";
+  std::string line = "默认";
+};
+
+// A reply holding only a status object: {"status":{"code":..,"message":..,"created_at":..}}.
+std::string StatusReplyJson(std::string_view code, std::string_view message);
+
+// A successful "Record.List" reply for `domain`, shaped like the provider's: the status, the
+// domain and info sections, the apex's two NS records first, then `records`.
+std::string RecordListJson(const std::string& domain, const std::vector<ApiRecord>& records);
+
+// A successful "Record.Ddns" reply for `record`, after its value has been set.
+std::string DdnsReplyJson(const ApiRecord& record);
 
 }  // namespace vantrel::testing
