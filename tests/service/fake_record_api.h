@@ -15,6 +15,7 @@
 #include "provider/dnspod.h"
 #include "support/text.h"
 #include "tests/testing/record_api_json.h"
+#include "tests/testing/record_table.h"
 
 namespace vantrel::testing {
 
@@ -33,15 +34,13 @@ class FakeRecordApi {
 
   void AddRecord(const std::string& domain, Record record) {
     std::lock_guard<std::mutex> lock(mutex_);
-    domains_[domain].push_back(std::move(record));
+    table_.Add(domain, std::move(record));
   }
 
   // Sets the value of every record named `name` in `domain`.
   void SetValue(const std::string& domain, const std::string& name, const std::string& value) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (Record& record : domains_[domain]) {
-      if (record.name == name) record.value = value;
-    }
+    table_.SetValue(domain, name, value);
   }
 
   // While set, "Record.List" for `domain` fails in the exchange.
@@ -93,13 +92,10 @@ class FakeRecordApi {
     return std::exchange(requests_, {});
   }
 
-  // The value of the first record named `name` in `domain`.
+  // The value of the first record named `name` (type "A") in `domain`.
   std::string Value(const std::string& domain, const std::string& name) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const Record& record : domains_.at(domain)) {
-      if (record.name == name) return record.value;
-    }
-    return "";
+    return table_.Value(domain, name);
   }
 
   FormPoster Poster() {
@@ -133,32 +129,20 @@ class FakeRecordApi {
       if (!list_refusal_.empty()) {
         return {StatusReplyJson(list_refusal_, "secret detail"), Error()};
       }
-      return {listReply(domain), Error()};
+      return {table_.Answer(endpoint, form), Error()};
     }
     if (endpoint == "Record.Ddns") {
       if (rejected_updates_.count(domain + "/" + FormField(form, "sub_domain"))) {
         return {StatusReplyJson("8", "secret detail"), Error()};
       }
-      const Record* changed = nullptr;
-      for (Record& record : domains_[domain]) {
-        if (record.id != FormField(form, "record_id")) continue;
-        record.value = FormField(form, "value");
-        changed = &record;
-      }
-      if (changed == nullptr) return {StatusReplyJson("1", "Action completed successful"), Error()};
-      return {DdnsReplyJson(*changed), Error()};
+      return {table_.Answer(endpoint, form), Error()};
     }
     return {"", Error::Fail("unknown endpoint " + endpoint)};
   }
 
-  std::string listReply(const std::string& domain) const {
-    const auto it = domains_.find(domain);
-    return RecordListJson(domain, it == domains_.end() ? std::vector<Record>() : it->second);
-  }
-
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::map<std::string, std::vector<Record>> domains_;
+  RecordTable table_;  // accepts any login
   std::set<std::string> failing_lists_;
   std::set<std::string> rejected_updates_;
   std::string list_refusal_;

@@ -60,23 +60,18 @@ Form DecodeFormBody(std::string_view body) {
   return form;
 }
 
-FakeDnspodApi::FakeDnspodApi(std::string login_token) : login_token_(std::move(login_token)) {
+FakeDnspodApi::FakeDnspodApi(std::string login_token) : table_(std::move(login_token)) {
   server_.SetHandler([this](const RecordedRequest& request) { return answer(request); });
 }
 
 void FakeDnspodApi::AddRecord(const std::string& domain, Record record) {
   std::lock_guard lock(mutex_);
-  domains_[domain].push_back(std::move(record));
+  table_.Add(domain, std::move(record));
 }
 
 std::string FakeDnspodApi::Value(const std::string& domain, const std::string& name) const {
   std::lock_guard lock(mutex_);
-  const auto it = domains_.find(domain);
-  if (it == domains_.end()) return "";
-  for (const Record& record : it->second) {
-    if (record.name == name && record.type == "A") return record.value;
-  }
-  return "";
+  return table_.Value(domain, name);
 }
 
 void FakeDnspodApi::SetFailure(const std::string& endpoint, const std::string& domain,
@@ -127,13 +122,8 @@ ScriptedReply FakeDnspodApi::answer(const RecordedRequest& request) {
   const Failure failure = failureFor(endpoint, domain);
   if (request.method != "POST" || (endpoint != "Record.List" && endpoint != "Record.Ddns")) {
     reply = html(404, "<html><body><h1>404 Not Found</h1></body></html>");
-  } else if (FormField(form, "format") != "json") {
-    // The provider answers in XML unless asked for JSON.
-    reply = ScriptedReply::Text(200,
-                                "<?xml version=\"1.0\"?><dnspod><status><code>1</code>"
-                                "</status></dnspod>");
-  } else if (FormField(form, "login_token") != login_token_) {
-    reply = statusOnly("-1", "Login failed");
+  } else if (const std::optional<std::string> refusal = table_.Refusal(form)) {
+    reply = refusal->starts_with("<?xml") ? ScriptedReply::Text(200, *refusal) : json(*refusal);
   } else if (failure == Failure::kRefused) {
     reply = statusOnly("-15", kSecretMessage);
   } else if (failure == Failure::kServerError) {
@@ -144,10 +134,8 @@ ScriptedReply FakeDnspodApi::answer(const RecordedRequest& request) {
     reply = json(RecordListJson(domain, {}));
     reply.mode = ScriptedReply::Mode::kCloseEarly;
     reply.close_after = reply.body.size() / 2;
-  } else if (endpoint == "Record.List") {
-    reply = listReply(domain);
   } else {
-    reply = ddnsReply(form);
+    reply = json(table_.Answer(endpoint, form));
   }
   if (grid_.count() > 0) {
     const auto elapsed = std::chrono::steady_clock::now() - origin_;
@@ -155,28 +143,6 @@ ScriptedReply FakeDnspodApi::answer(const RecordedRequest& request) {
     reply.delay = std::chrono::ceil<std::chrono::milliseconds>(next - elapsed);
   }
   return reply;
-}
-
-ScriptedReply FakeDnspodApi::listReply(const std::string& domain) const {
-  const auto it = domains_.find(domain);
-  if (it == domains_.end()) return statusOnly("6", "Domain not found");
-  return json(RecordListJson(domain, it->second));
-}
-
-ScriptedReply FakeDnspodApi::ddnsReply(const Form& form) {
-  const auto it = domains_.find(FormField(form, "domain"));
-  if (it == domains_.end()) return statusOnly("6", "Domain not found");
-  for (Record& record : it->second) {
-    if (record.id != FormField(form, "record_id")) continue;
-    // The provider insists on the record's own name and line.
-    if (record.name != FormField(form, "sub_domain"))
-      return statusOnly("-12", "Sub domain invalid");
-    if (record.line != FormField(form, "record_line"))
-      return statusOnly("-13", "Record line invalid");
-    record.value = FormField(form, "value");
-    return json(DdnsReplyJson(record));
-  }
-  return statusOnly("8", "Record id invalid");
 }
 
 }  // namespace vantrel::testing

@@ -23,6 +23,7 @@
 #include "support/text.h"
 #include "tests/testing/fake_http_server.h"
 #include "tests/testing/record_api_json.h"
+#include "tests/testing/record_table.h"
 
 namespace vantrel::testing {
 
@@ -71,15 +72,12 @@ class FakeDnspodApi {
 
  private:
   ScriptedReply answer(const RecordedRequest& request);
-  ScriptedReply listReply(const std::string& domain) const;
-  ScriptedReply ddnsReply(const Form& form);
   Failure failureFor(const std::string& endpoint, const std::string& domain) const;
 
-  const std::string login_token_;
   const std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
   mutable std::mutex mutex_;
   // Guarded by mutex_:
-  std::map<std::string, std::vector<Record>> domains_;
+  RecordTable table_;
   std::map<std::pair<std::string, std::string>, Failure> failures_;
   std::chrono::milliseconds grid_{0};
   std::vector<Call> calls_;

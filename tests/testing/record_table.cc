@@ -1,0 +1,67 @@
+#include "tests/testing/record_table.h"
+
+#include <utility>
+
+namespace vantrel::testing {
+
+void RecordTable::Add(const std::string& domain, ApiRecord record) {
+  domains_[domain].push_back(std::move(record));
+}
+
+void RecordTable::SetValue(const std::string& domain, const std::string& name,
+                           const std::string& value) {
+  for (ApiRecord& record : domains_[domain]) {
+    if (record.name == name) record.value = value;
+  }
+}
+
+std::string RecordTable::Value(const std::string& domain, const std::string& name) const {
+  const auto it = domains_.find(domain);
+  if (it == domains_.end()) return "";
+  for (const ApiRecord& record : it->second) {
+    if (record.name == name && record.type == "A") return record.value;
+  }
+  return "";
+}
+
+std::optional<std::string> RecordTable::Refusal(const Form& form) const {
+  if (FormField(form, "format") != "json") {
+    // The provider answers in XML unless asked for JSON.
+    return "<?xml version=\"1.0\"?><dnspod><status><code>1</code></status></dnspod>";
+  }
+  if (!login_token_.empty() && FormField(form, "login_token") != login_token_) {
+    return StatusReplyJson("-1", "Login failed");
+  }
+  return std::nullopt;
+}
+
+std::string RecordTable::Answer(const std::string& endpoint, const Form& form) {
+  if (std::optional<std::string> refusal = Refusal(form)) return *refusal;
+  return endpoint == "Record.List" ? listReply(FormField(form, "domain")) : ddnsReply(form);
+}
+
+std::string RecordTable::listReply(const std::string& domain) const {
+  const auto it = domains_.find(domain);
+  if (it == domains_.end()) return StatusReplyJson("6", "Domain not found");
+  return RecordListJson(domain, it->second);
+}
+
+std::string RecordTable::ddnsReply(const Form& form) {
+  const auto it = domains_.find(FormField(form, "domain"));
+  if (it == domains_.end()) return StatusReplyJson("6", "Domain not found");
+  for (ApiRecord& record : it->second) {
+    if (record.id != FormField(form, "record_id")) continue;
+    // The provider insists on the record's own name and line.
+    if (record.name != FormField(form, "sub_domain")) {
+      return StatusReplyJson("-12", "Sub domain invalid");
+    }
+    if (record.line != FormField(form, "record_line")) {
+      return StatusReplyJson("-13", "Record line invalid");
+    }
+    record.value = FormField(form, "value");
+    return DdnsReplyJson(record);
+  }
+  return StatusReplyJson("8", "Record id invalid");
+}
+
+}  // namespace vantrel::testing

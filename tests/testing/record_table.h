@@ -1,0 +1,46 @@
+// The record API's own logic, shared by its stand-ins: records kept per domain, and the answer
+// to a "Record.List" or "Record.Ddns" form post (the provider's checks of the call, updates
+// applied) as the provider's reply body. The stand-ins add the transport, their faults and their
+// locking around it.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/text.h"
+#include "tests/testing/record_api_json.h"
+
+namespace vantrel::testing {
+
+class RecordTable {
+ public:
+  // Accepts only `login_token`; an empty one accepts any login.
+  explicit RecordTable(std::string login_token = "") : login_token_(std::move(login_token)) {}
+
+  void Add(const std::string& domain, ApiRecord record);
+  // Sets the value of every record named `name` in `domain`.
+  void SetValue(const std::string& domain, const std::string& name, const std::string& value);
+  // The value of the first record of that name and type "A"; empty when there is none.
+  std::string Value(const std::string& domain, const std::string& name) const;
+
+  // The reply to a call that the provider refuses before looking at records: XML when the form
+  // does not ask for JSON, "Login failed" for another login. Empty for a call it takes.
+  std::optional<std::string> Refusal(const Form& form) const;
+
+  // The reply body to a post of `form` to `endpoint` ("Record.List" or "Record.Ddns"; any other
+  // is answered like "Record.Ddns"): the refusal, if any, else the list of the domain's records
+  // or the update applied. An unknown domain or record, or a record's name or line other than
+  // its own, gets the provider's failing status.
+  std::string Answer(const std::string& endpoint, const Form& form);
+
+ private:
+  std::string listReply(const std::string& domain) const;
+  std::string ddnsReply(const Form& form);
+
+  std::string login_token_;
+  std::map<std::string, std::vector<ApiRecord>> domains_;
+};
+
+}  // namespace vantrel::testing
