@@ -50,7 +50,8 @@ std::string RecordTable::ddnsReply(const Form& form) {
   const auto it = domains_.find(FormField(form, "domain"));
   if (it == domains_.end()) return StatusReplyJson("6", "Domain not found");
   for (ApiRecord& record : it->second) {
-    if (record.id != FormField(form, "record_id")) continue;
+    // Only A records take an address; the id of any other is as good as unknown.
+    if (record.id != FormField(form, "record_id") || record.type != "A") continue;
     // The provider insists on the record's own name and line.
     if (record.name != FormField(form, "sub_domain")) {
       return StatusReplyJson("-12", "Sub domain invalid");
@@ -58,7 +59,9 @@ std::string RecordTable::ddnsReply(const Form& form) {
     if (record.line != FormField(form, "record_line")) {
       return StatusReplyJson("-13", "Record line invalid");
     }
-    record.value = FormField(form, "value");
+    const std::string value = FormField(form, "value");
+    if (record.value != value) ++applied_changes_;
+    record.value = value;
     return DdnsReplyJson(record);
   }
   return StatusReplyJson("8", "Record id invalid");

@@ -4,6 +4,7 @@
 // locking around it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,9 +32,12 @@ class RecordTable {
 
   // The reply body to a post of `form` to `endpoint` ("Record.List" or "Record.Ddns"; any other
   // is answered like "Record.Ddns"): the refusal, if any, else the list of the domain's records
-  // or the update applied. An unknown domain or record, or a record's name or line other than
-  // its own, gets the provider's failing status.
+  // or the update applied. An unknown domain or record, a record not of type "A", or a record's
+  // name or line other than its own, gets the provider's failing status.
   std::string Answer(const std::string& endpoint, const Form& form);
+
+  // How many "Record.Ddns" calls changed a stored value so far.
+  std::uint64_t applied_changes() const { return applied_changes_; }
 
  private:
   std::string listReply(const std::string& domain) const;
@@ -41,6 +45,7 @@ class RecordTable {
 
   std::string login_token_;
   std::map<std::string, std::vector<ApiRecord>> domains_;
+  std::uint64_t applied_changes_ = 0;
 };
 
 }  // namespace vantrel::testing
