@@ -2,80 +2,23 @@
 
 #include "tests/testing/fake_dnspod_api.h"
 #include "tests/testing/record_api_json.h"
+#include "tests/testing/record_table.h"
 
 #include <errno.h>
 #include <unistd.h>
 
-#include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <utility>
 
 namespace vantrel::bench {
 namespace {
 
 using testing::FakeHttpServer;
-using testing::FormField;
-using testing::JsonString;
 using testing::RecordedRequest;
 using testing::ScriptedReply;
 using namespace std::chrono_literals;
-
-constexpr char kOk[] = "Action completed successful";
-constexpr char kCreatedAt[] = "2024-05-01 12:00:00";
-
-struct StoredRecord {
-  std::string id;
-  std::string name;
-  std::string type;
-  std::string value;
-  std::string mx = "0";
-};
-
-// The parts joined. (Building JSON this way, rather than with "literal" + string, also keeps
-// GCC 12 from a false -Wrestrict warning.)
-template <typename... Parts>
-std::string concat(const Parts&... parts) {
-  std::string out;
-  (out.append(std::string_view(parts)), ...);
-  return out;
-}
-
-std::string statusJson(std::string_view code, std::string_view message) {
-  return concat("\"status\":{\"code\":", JsonString(code), ",\"message\":", JsonString(message),
-                ",\"created_at\":", JsonString(kCreatedAt), "}");
-}
-
-std::string failureJson(std::string_view code, std::string_view message) {
-  return concat("{", statusJson(code, message), "}");
-}
-
-std::string recordJson(const StoredRecord& record) {
-  return concat(
-      "{\"id\":", JsonString(record.id), ",\"ttl\":\"600\",\"value\":", JsonString(record.value),
-      ",\"enabled\":\"1\",\"status\":\"enable\",\"updated_on\":", JsonString(kCreatedAt),
-      ",\"name\":", JsonString(record.name),
-      ",\"line\":\"默认\",\"line_id\":\"0\",\"type\":", JsonString(record.type),
-      ",\"weight\":null,\"monitor_status\":\"\",\"remark\":\"\",\"use_aqb\":\"no\",\"mx\":",
-      JsonString(record.mx), "}");
-}
-
-std::string listJson(const std::string& domain, const std::vector<StoredRecord>& records) {
-  const std::string count = std::to_string(records.size());
-  std::string out = concat(
-      "{", statusJson("1", kOk), ",\"domain\":{\"id\":\"1000001\",\"name\":", JsonString(domain),
-      ",\"punycode\":", JsonString(domain),
-      ",\"grade\":\"DP_Free\",\"owner\":\"owner@example.com\",\"ext_status\":\"\","
-      "\"ttl\":600,\"min_ttl\":600,\"dnspod_ns\":[\"ns1.example.net\",\"ns2.example.net\"],"
-      "\"status\":\"enable\",\"can_handle_at_ns\":true},\"info\":{\"sub_domains\":\"",
-      count, "\",\"record_total\":\"", count, "\",\"records_num\":\"", count, "\"},\"records\":[");
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (i > 0) out += ",";
-    out += recordJson(records[i]);
-  }
-  out += "]}";
-  return out;
-}
 
 ScriptedReply jsonReply(std::string body) {
   ScriptedReply reply;
@@ -129,22 +72,24 @@ std::string FakeServiceStats::ToLine() const {
 
 struct FakeServices::State {
   explicit State(const FakeServicesOptions& options)
-      : login_token(options.login_token),
-        echo_mode(options.echo_mode),
+      : echo_mode(options.echo_mode),
         api_mode(options.api_mode),
         echo_random(options.seed),
-        api_random(options.seed ^ 0x9e3779b9u) {
+        api_random(options.seed ^ 0x9e3779b9u),
+        table(options.login_token) {
     int next_id = 16'000'001;
+    const auto id = [&next_id] { return std::to_string(next_id++); };
+    std::set<std::string> domains;
     for (const FakeRecord& record : options.records) {
-      std::vector<StoredRecord>& zone = zones[record.domain];
-      if (zone.empty()) {
-        zone.push_back({std::to_string(next_id++), "@", "NS", "ns1.example.net."});
-        zone.push_back({std::to_string(next_id++), "@", "NS", "ns2.example.net."});
-        zone.push_back({std::to_string(next_id++), "mail", "MX", "mx.example.net.", "10"});
+      // The list also holds the apex's NS records (RecordListJson) and a mail exchanger.
+      if (domains.insert(record.domain).second) {
+        table.Add(record.domain,
+                  {.id = id(), .name = "mail", .value = "mx.example.net.", .type = "MX"});
       }
       // An AAAA record of the same name first: the client must pick the A record.
-      zone.push_back({std::to_string(next_id++), record.name, "AAAA", "2001:db8::1"});
-      zone.push_back({std::to_string(next_id++), record.name, "A", "192.0.2.1"});
+      table.Add(record.domain,
+                {.id = id(), .name = record.name, .value = "2001:db8::1", .type = "AAAA"});
+      table.Add(record.domain, {.id = id(), .name = record.name, .value = "192.0.2.1"});
     }
   }
 
@@ -155,10 +100,12 @@ struct FakeServices::State {
 
   ScriptedReply Echo(const RecordedRequest& request);
   ScriptedReply Api(const RecordedRequest& request);
-  // The reply to a well-formed call, with `apply` false when the change must not be stored.
-  std::string answerCall(const std::string& path, const Form& form, bool apply);
+  // The chaos mode's faults around the table: before it answers (a reply that leaves the records
+  // as they are), and after (how its answer is delivered).
+  std::optional<ScriptedReply> faultBefore(std::uint32_t roll, const std::string& endpoint,
+                                           const Form& form);
+  ScriptedReply deliver(std::uint32_t roll, std::string body);
 
-  const std::string login_token;
   std::atomic<EchoMode> echo_mode;
   std::atomic<ApiMode> api_mode;
 
@@ -167,7 +114,7 @@ struct FakeServices::State {
   std::uint32_t address = 7;
   // Used only by the API server's handler.
   std::mt19937 api_random;
-  std::map<std::string, std::vector<StoredRecord>> zones;
+  testing::RecordTable table;
 
   mutable std::mutex stats_mutex;
   FakeServiceStats stats;  // guarded by stats_mutex
@@ -211,29 +158,6 @@ ScriptedReply FakeServices::State::Echo(const RecordedRequest&) {
   }
 }
 
-std::string FakeServices::State::answerCall(const std::string& path, const Form& form, bool apply) {
-  const auto field = [&form](const char* key) { return FormField(form, key); };
-  if (field("login_token") != login_token) {
-    return failureJson("-1", "Login fail, please check login info");
-  }
-  const auto zone = zones.find(field("domain"));
-  if (zone == zones.end()) return failureJson("6", "Domain id invalid");
-  if (path == "/Record.List") return listJson(zone->first, zone->second);
-
-  for (StoredRecord& record : zone->second) {
-    if (record.id != field("record_id")) continue;
-    if (record.type != "A" || record.name != field("sub_domain")) break;
-    const std::string value = field("value");
-    if (apply && record.value != value) {
-      record.value = value;
-      count(&FakeServiceStats::ddns_applied);
-    }
-    return concat("{", statusJson("1", kOk), ",\"record\":{\"id\":", record.id,
-                  ",\"name\":", JsonString(record.name), ",\"value\":", JsonString(value), "}}");
-  }
-  return failureJson("8", "Record id invalid");
-}
-
 ScriptedReply FakeServices::State::Api(const RecordedRequest& request) {
   const std::string& path = request.target;
   if (path == "/Record.List") {
@@ -243,9 +167,20 @@ ScriptedReply FakeServices::State::Api(const RecordedRequest& request) {
   } else {
     return ScriptedReply::Text(404, "not found");
   }
+  const std::string endpoint = path.substr(1);
   const Form form = testing::DecodeFormBody(request.body);
   const std::uint32_t roll = api_mode.load() == ApiMode::kChaos ? api_random() % 1000 : 1000;
+  if (std::optional<ScriptedReply> fault = faultBefore(roll, endpoint, form)) return *fault;
 
+  const std::uint64_t applied_before = table.applied_changes();
+  std::string body = table.Answer(endpoint, form);
+  if (table.applied_changes() != applied_before) count(&FakeServiceStats::ddns_applied);
+  return deliver(roll, std::move(body));
+}
+
+std::optional<ScriptedReply> FakeServices::State::faultBefore(std::uint32_t roll,
+                                                              const std::string& endpoint,
+                                                              const Form& form) {
   if (roll < 20) {
     count(&FakeServiceStats::api_server_errors);
     return ScriptedReply::Text(500, "<html><body><h1>500 Internal Server Error</h1></body></html>");
@@ -258,11 +193,13 @@ ScriptedReply FakeServices::State::Api(const RecordedRequest& request) {
         {"83", "Account has been locked"},
     };
     const auto& [code, message] = kRefusals[roll % 3];
-    return jsonReply(failureJson(code, message));
+    return jsonReply(testing::StatusReplyJson(code, message));
   }
   if (roll < 60) {
     count(&FakeServiceStats::api_garbage);
-    const std::string whole = answerCall(path, form, false);
+    // Answered by a copy of the table: a garbled reply must not change a record.
+    testing::RecordTable scratch = table;
+    const std::string whole = scratch.Answer(endpoint, form);
     static constexpr const char* kGarbage[] = {
         "<html><body><h1>502 Bad Gateway</h1></body></html>",
         "",
@@ -275,17 +212,21 @@ ScriptedReply FakeServices::State::Api(const RecordedRequest& request) {
     count(&FakeServiceStats::api_hangs);
     return ScriptedReply::Hang();
   }
+  return std::nullopt;
+}
+
+ScriptedReply FakeServices::State::deliver(std::uint32_t roll, std::string body) {
   // The provider did the work, but its answer is lost on the way.
   if (roll < 90) {
     count(&FakeServiceStats::api_drops);
-    const std::string whole = answerCall(path, form, true);
-    return ScriptedReply::CloseEarly(whole, whole.size() / 3);
+    const std::size_t cut = body.size() / 3;
+    return ScriptedReply::CloseEarly(std::move(body), cut);
   }
   if (roll < 100) {
     count(&FakeServiceStats::api_slow);
-    return ScriptedReply::Trickle(answerCall(path, form, true), 50ms, 16);
+    return ScriptedReply::Trickle(std::move(body), 50ms, 16);
   }
-  return jsonReply(answerCall(path, form, true));
+  return jsonReply(std::move(body));
 }
 
 FakeServices::FakeServices(FakeServicesOptions options)

@@ -1,7 +1,9 @@
 // vantrel's two outside services, faked on loopback for the soak test and the footprint
 // benchmark: an HTTPS address echo and an HTTPS record API that keeps its records in memory.
 // Both are FakeHttpServers of the test fixtures, so they present the certificate of the test
-// CA (tests/testing/test_certificates.h): clients trust them through that CA's file.
+// CA (tests/testing/test_certificates.h): clients trust them through that CA's file. The record
+// API answers through the tests' RecordTable (tests/testing/record_table.h); its chaos mode only
+// wraps faults around that table's answers.
 //
 // Every reply is decided by the mode in force when the request arrives; modes can be switched
 // at any time from another thread.
