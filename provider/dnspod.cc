@@ -1,6 +1,7 @@
 #include "provider/dnspod.h"
 
 #include <utility>
+#include <vector>
 
 #include "build_config.h"
 
@@ -11,18 +12,58 @@ const std::string& RecordApiBase() {
   return base;
 }
 
-void RecordCache::Store(const std::string& domain, std::shared_ptr<const RecordList> list) {
-  std::shared_ptr<const RecordList> replaced;  // released outside the lock
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::shared_ptr<const RecordList>& entry = entries_[domain];
-  replaced = std::exchange(entry, std::move(list));
+std::size_t ListMemory(const RecordList& list) {
+  // A text's own allocation, when it has one (short ones live inside the object).
+  const auto text = [](const std::string& s) {
+    return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0;
+  };
+  std::size_t bytes = sizeof(RecordList) + text(list.Status.Code) + text(list.Status.Message) +
+                      text(list.Status.CreatedAt) + list.Records.capacity() * sizeof(RecordInfo);
+  for (const RecordInfo& r : list.Records) {
+    for (const std::string* field :
+         {&r.Id, &r.Ttl, &r.Value, &r.Enabled, &r.Status, &r.UpdatedOn, &r.Name, &r.Line, &r.LineId,
+          &r.Type, &r.MonitorStatus, &r.Remark, &r.UseAqb, &r.Mx}) {
+      bytes += text(*field);
+    }
+  }
+  return bytes;
 }
 
-std::shared_ptr<const RecordList> RecordCache::Load(const std::string& domain) const {
+void RecordCache::Store(const std::string& domain, std::shared_ptr<const RecordList> list) {
+  const std::size_t bytes = ListMemory(*list);
+  std::vector<std::shared_ptr<const RecordList>> dropped;  // released outside the lock
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto [found, added] = entries_.try_emplace(domain);
+  Entry& entry = found->second;
+  if (added) {
+    uses_.push_front(domain);
+  } else {
+    bytes_ -= entry.bytes;
+    dropped.push_back(std::move(entry.list));
+    uses_.splice(uses_.begin(), uses_, entry.use);
+  }
+  entry = Entry{std::move(list), bytes, uses_.begin()};
+  bytes_ += bytes;
+  while (bytes_ > max_bytes_) {
+    const auto oldest = entries_.find(uses_.back());
+    bytes_ -= oldest->second.bytes;
+    dropped.push_back(std::move(oldest->second.list));
+    entries_.erase(oldest);
+    uses_.pop_back();
+  }
+}
+
+std::shared_ptr<const RecordList> RecordCache::Load(const std::string& domain) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto found = entries_.find(domain);
   if (found == entries_.end()) return nullptr;
-  return found->second;
+  uses_.splice(uses_.begin(), uses_, found->second.use);
+  return found->second.list;
+}
+
+std::size_t RecordCache::Bytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytes_;
 }
 
 DNSPod::DNSPod(std::string login_token, FormPoster post, std::string api_base)
@@ -38,7 +79,8 @@ bool IsLoginRefusal(std::string_view status_code) {
 
 Error DNSPod::GetRecordList(const std::string& domain) { return FetchRecordList(domain).error; }
 
-RecordCallOutcome DNSPod::FetchRecordList(const std::string& domain) {
+RecordCallOutcome DNSPod::FetchRecordList(const std::string& domain,
+                                          std::shared_ptr<const vantrel::RecordList>* fetched) {
   Form form = publicRequest();
   form["domain"] = {domain};
   Result<std::string> reply = post_(api_base_ + "/Record.List", form);
@@ -48,6 +90,7 @@ RecordCallOutcome DNSPod::FetchRecordList(const std::string& domain) {
   if (list->Status.Code != "1") {
     return {Error::Fail(list->Status.Message), IsLoginRefusal(list->Status.Code)};
   }
+  if (fetched != nullptr) *fetched = list;
   RecordList.Store(domain, std::move(list));
   return {};
 }
@@ -58,11 +101,11 @@ Error DNSPod::SetDdnsRecord(const std::string& domain, const std::string& subDom
 }
 
 RecordCallOutcome DNSPod::UpdateRecord(const std::string& domain, const std::string& subDomain,
-                                       const std::string& value) {
-  if (RecordCallOutcome listed = FetchRecordList(domain); !listed.error.ok()) return listed;
-  // The list just stored, or one that a concurrent call for this domain stored since: either
-  // is a whole successful reply, and this snapshot stays as it is while we read it.
-  const std::shared_ptr<const vantrel::RecordList> list = RecordList.Load(domain);
+                                       const std::string& value,
+                                       const std::function<bool()>& may_change) {
+  // The list this call fetched, whatever the cache has kept of it or stored since.
+  std::shared_ptr<const vantrel::RecordList> list;
+  if (RecordCallOutcome listed = FetchRecordList(domain, &list); !listed.error.ok()) return listed;
   const RecordInfo* found = nullptr;
   if (list) {
     for (const RecordInfo& record : list->Records) {
@@ -74,6 +117,11 @@ RecordCallOutcome DNSPod::UpdateRecord(const std::string& domain, const std::str
   }
   if (found == nullptr || found->Id.empty()) return {Error::Fail("record not found")};
   if (found->Value == value) return {};
+  if (may_change && !may_change()) {
+    RecordCallOutcome stopped{Error::Fail("stopped before the change")};
+    stopped.stopped = true;
+    return stopped;
+  }
 
   Form form = publicRequest();
   form["domain"] = {domain};

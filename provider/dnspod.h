@@ -5,7 +5,9 @@
 // threads at once, also for the same domain.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,17 +26,43 @@ using FormPoster = std::function<Result<std::string>(const std::string& url, con
 // Origin of the record API (compiled in; HTTPS).
 const std::string& RecordApiBase();
 
+// How much memory the record cache may hold at most. A list of the 3,000 records DNSPod gives in
+// one call takes about 1.5 MiB; the largest list that a reply may decode to (10,000 records,
+// 4 MiB of text) a little less than the bound.
+inline constexpr std::size_t kMaxCachedListBytes = 8 * 1024 * 1024;
+
+// The memory that `list` takes, its texts and records included (approximately: the allocator's
+// own overhead is not counted).
+std::size_t ListMemory(const RecordList& list);
+
 // Domain -> the last successful "Record.List" reply, as an immutable snapshot. A store replaces
-// the entry whole; a load hands out the snapshot, which no later store can change.
+// the entry whole; a load hands out the snapshot, which no later store can change. The cache
+// holds at most `max_bytes` (ListMemory) in all: a store that would pass it drops the least
+// recently stored or loaded entries until it fits, the new one included when it alone does not.
+// Nothing reads an entry back but tests: each call works on the list it fetched itself, so
+// nothing that a run does depends on what was dropped.
 class RecordCache {
  public:
+  explicit RecordCache(std::size_t max_bytes = kMaxCachedListBytes) : max_bytes_(max_bytes) {}
+
   void Store(const std::string& domain, std::shared_ptr<const RecordList> list);
-  // The snapshot for `domain`, or null when none was stored.
-  std::shared_ptr<const RecordList> Load(const std::string& domain) const;
+  // The snapshot for `domain`, or null when none is held.
+  std::shared_ptr<const RecordList> Load(const std::string& domain);
+  // What the entries take in all.
+  std::size_t Bytes() const;
 
  private:
+  struct Entry {
+    std::shared_ptr<const RecordList> list;
+    std::size_t bytes;
+    std::list<std::string>::iterator use;  // its place in uses_
+  };
+
+  const std::size_t max_bytes_;
   mutable std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<const RecordList>> entries_;
+  std::map<std::string, Entry> entries_;  // guarded by mutex_
+  std::list<std::string> uses_;           // domains, most recently used first; guarded by mutex_
+  std::size_t bytes_ = 0;                 // guarded by mutex_
 };
 
 // The outcome of one record call, for callers that must tell a refused login from the other
@@ -45,6 +73,9 @@ struct RecordCallOutcome {
   // failed, "-8": login blocked after too many failures). Every further call with the same
   // login would be refused too, and counts towards the provider's ban on failed logins.
   bool login_refused = false;
+  // The caller's check before the change request said not to send it: nothing was changed, and
+  // `error` says so.
+  bool stopped = false;
 };
 
 // True for the "Record.List" status codes that refuse the login: "-1" and "-8".
@@ -62,8 +93,10 @@ class DNSPod {
   // decoder's error, or the provider's status message verbatim (possibly empty) when the status
   // code is not "1". A failed call leaves the cache as it was.
   Error GetRecordList(const std::string& domain);
-  // The same, telling a refused login apart.
-  RecordCallOutcome FetchRecordList(const std::string& domain);
+  // The same, telling a refused login apart; on success `list`, when given, receives the
+  // snapshot fetched.
+  RecordCallOutcome FetchRecordList(const std::string& domain,
+                                    std::shared_ptr<const vantrel::RecordList>* list = nullptr);
 
   // Makes the A record named `subDomain` in `domain` hold `value`: fetches a fresh list, takes
   // the first record with that name and type "A", and posts "Record.Ddns" only when its value
@@ -71,9 +104,12 @@ class DNSPod {
   // error, "update record error" when the provider's status code is not "1".
   Error SetDdnsRecord(const std::string& domain, const std::string& subDomain,
                       const std::string& value);
-  // The same, telling a refused login apart.
+  // The same, telling a refused login apart. When `may_change` is given, it is asked once the
+  // list has come, before any "Record.Ddns" is sent; when it answers false, nothing more is
+  // sent and the outcome is `stopped` with the error "stopped before the change".
   RecordCallOutcome UpdateRecord(const std::string& domain, const std::string& subDomain,
-                                 const std::string& value);
+                                 const std::string& value,
+                                 const std::function<bool()>& may_change = nullptr);
 
   const std::string LoginToken;  // "<id>,<token>"; never changed
   RecordCache RecordList;

@@ -285,10 +285,15 @@ Error JsonReader::scanNumber() {
 Error JsonReader::scanString(std::string* out) {
   ++pos_;  // the opening quote
   for (;;) {
+    // Checked before each character, which adds at most four bytes.
+    if (out != nullptr && out->size() > kMaxTextBytes - decoded_) {
+      return fail("decoded text larger than " + std::to_string(kMaxTextBytes) + " bytes");
+    }
     if (pos_ >= text_.size()) return unexpected();
     const auto byte = static_cast<unsigned char>(text_[pos_]);
     if (byte == '"') {
       ++pos_;
+      if (out != nullptr) decoded_ += out->size();
       return {};
     }
     if (byte == '\\') {

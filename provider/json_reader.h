@@ -7,7 +7,10 @@
 //  - skipped values are checked against the grammar but never converted, so a number of any
 //    size is fine there;
 //  - more than kMaxDepth open arrays and objects fail; skipping is iterative, so the depth
-//    never costs stack.
+//    never costs stack;
+//  - the strings read (keys and values together) may decode to kMaxTextBytes at most: each
+//    invalid byte becomes three, so a reply within its own size limit could otherwise decode
+//    to three times that.
 // Otherwise the grammar is strict: no byte order mark, no comments, numbers as the grammar
 // gives them (no leading zeros, "+", ".5" or "1."), no raw control characters in strings,
 // and only space, tab, line feed and carriage return between tokens.
@@ -29,6 +32,8 @@ namespace vantrel {
 class JsonReader {
  public:
   static constexpr std::size_t kMaxDepth = 10'000;
+  // As much as the largest reply body that is read at all (provider/reply_body.h).
+  static constexpr std::size_t kMaxTextBytes = 4 * 1024 * 1024;
 
   // What the next value is, judged by its first byte.
   enum class Kind { kObject, kArray, kString, kNumber, kBool, kNull, kNone };
@@ -87,8 +92,9 @@ class JsonReader {
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  std::vector<Open> open_;  // containers opened by BeginObject and BeginArray
-  std::size_t depth_ = 0;   // every open container, those being skipped included
+  std::vector<Open> open_;   // containers opened by BeginObject and BeginArray
+  std::size_t depth_ = 0;    // every open container, those being skipped included
+  std::size_t decoded_ = 0;  // bytes of the strings read so far
 };
 
 }  // namespace vantrel

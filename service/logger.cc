@@ -9,16 +9,14 @@
 
 namespace vantrel {
 
-namespace {
-
-void writeToStandardError(std::string_view line) {
+void StandardErrorSink(std::string_view line) {
   // A log line that cannot be written has nowhere else to go.
   (void)WriteAll(STDERR_FILENO, line);
 }
 
-}  // namespace
+std::chrono::system_clock::time_point SystemTime() { return std::chrono::system_clock::now(); }
 
-Logger::Logger() : Logger(writeToStandardError, [] { return std::chrono::system_clock::now(); }) {}
+Logger::Logger() : Logger(StandardErrorSink, SystemTime) {}
 
 Logger::Logger(Sink sink, Clock clock) : sink_(std::move(sink)), clock_(std::move(clock)) {}
 
@@ -40,12 +38,6 @@ std::string Logger::Prefix(const std::tm& t) {
       std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d:%02d ", t.tm_year + 1900,
                     t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
   return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-}
-
-Logger& DefaultLogger() {
-  // Never destroyed: detached runs may still log while the process exits.
-  static Logger& logger = *new Logger();
-  return logger;
 }
 
 std::string FormatMessage(std::string_view format, std::initializer_list<std::string_view> args) {

@@ -19,8 +19,7 @@ class Logger {
   using Sink = std::function<void(std::string_view line)>;
   using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-  // Writes to standard error (fd 2: one write(2) per line, continued after a partial write)
-  // with the system clock.
+  // Writes to StandardErrorSink() with SystemTime.
   Logger();
   Logger(Sink sink, Clock clock);
 
@@ -36,9 +35,12 @@ class Logger {
   Clock clock_;
 };
 
-// The process-wide logger on standard error. Never destroyed, so detached runs may log at any
-// time.
-Logger& DefaultLogger();
+// Writes each line to standard error (fd 2: one write(2) per line, continued after a partial
+// write); a line that cannot be written is dropped.
+void StandardErrorSink(std::string_view line);
+
+// The system clock's time now.
+std::chrono::system_clock::time_point SystemTime();
 
 // `format` with each "%s" replaced, in order, by the next argument; the arguments are inserted
 // as they are. A "%s" left without an argument stays as written; extra arguments are ignored.

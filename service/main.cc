@@ -1,6 +1,7 @@
 // vantrel: keeps DNSPod A records pointed at this host's public IPv4 address.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,13 @@
 #include "provider/http_exchange.h"
 #include "service/banner.h"
 #include "service/fd_output.h"
+#include "service/logger.h"
 #include "service/process_safety.h"
 #include "service/program_run.h"
+#include "service/run_progress.h"
 #include "service/systemd_notifier.h"
 #include "service/ticker.h"
+#include "service/watchdog.h"
 
 int main(int argc, char** argv) {
   using namespace vantrel;
@@ -31,14 +35,16 @@ int main(int argc, char** argv) {
     NotifyNothingConfigured();
     return 0;
   }
-  // Both live until the process ends: the schedule below never returns.
-  RunWiring run(ProgramRunParts(config.LoginToken));
+  // All live until the process ends: the schedule below never returns.
+  RunProgress progress(SteadyClock(), kRunPeriod);
+  Logger logger(progress.TimedSink(StandardErrorSink), SystemTime);
+  RunWiring run(ProgramRunParts(config.LoginToken, logger, progress));
+  // On the schedule's own thread: the pings stop when the schedule or the runs do.
+  Watchdog watchdog(progress, NotifyWatchdog,
+                    WatchdogPingInterval(std::getenv("WATCHDOG_USEC"), kRunPeriod));
   NotifyReady();
-  RunSchedule(
-      [&] {
-        // On the schedule's own thread: pings stop when the schedule does.
-        NotifyWatchdog();
-        StartUpdateRun(run, config);
-      },
-      kRunPeriod);
+  watchdog.PingIfHealthy();
+  // The grid starts at the first wait, which follows the first start at once.
+  Ticker ticker(kRunPeriod);
+  RunSchedule([&] { StartUpdateRun(run, config); }, watchdog.Ticks(ticker, SteadyClock()));
 }

@@ -3,10 +3,12 @@
 
 namespace vantrel {
 
-// Ignores SIGPIPE, so that a reader of standard output or error that goes away (a pipe into
-// `tee` that ends) makes writes fail instead of killing the daemon; the logger then drops the
-// line. Makes the process non-dumpable: it holds the API token, and no core file, ptrace or
-// /proc/<pid>/{mem,environ} reading by another process of the same user may expose it.
+// Opens /dev/null onto any of standard input, output and error that is closed, so that no file
+// the process opens later takes their place. Ignores SIGPIPE, so that a reader of standard output
+// or error that goes away (a pipe into `tee` that ends) makes writes fail instead of killing the
+// daemon; the logger then drops the line. Makes the process non-dumpable: it holds the API token,
+// and no core file, ptrace or /proc/<pid>/{mem,environ} reading by another process of the same user
+// may expose it.
 void HardenProcess();
 
 }  // namespace vantrel

@@ -24,7 +24,7 @@ RunOrder& runOrder() {
 
 }  // namespace
 
-RunParts ProgramRunParts(std::string login_token) {
+RunParts ProgramRunParts(std::string login_token, Logger& logger, RunProgress& progress) {
   return RunParts{
       .login_token = std::move(login_token),
       .client = &DefaultHttpClient(),
@@ -32,7 +32,8 @@ RunParts ProgramRunParts(std::string login_token) {
       .record_api_base = RecordApiBase(),
       .last_public_network_ip = &lastPublicNetworkIp(),
       .run_order = &runOrder(),
-      .logger = &DefaultLogger(),
+      .logger = &logger,
+      .progress = &progress,
       .saw_lookup = nullptr,
       .saw_post = nullptr,
   };

@@ -9,10 +9,10 @@
 
 namespace vantrel {
 
-// The parts of the program's runs: the process-wide HTTP client, address memory, run order and
-// logger (standard error), and the compiled-in echo service and record API.
-// REQUIRES: InitHttp has run.
-RunParts ProgramRunParts(std::string login_token);
+// The parts of the program's runs: the process-wide HTTP client, address memory and run order,
+// the compiled-in echo service and record API, and the program's `logger` and `progress`.
+// REQUIRES: InitHttp has run; `logger` and `progress` live until the process ends.
+RunParts ProgramRunParts(std::string login_token, Logger& logger, RunProgress& progress);
 
 // One update run; its outcome goes to systemd as the status line when the process runs under
 // systemd.

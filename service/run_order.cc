@@ -36,20 +36,39 @@ bool RunOrder::Overtaken(Ticket ticket, const std::string& ip) const {
   return other && other->ticket > ticket;
 }
 
-std::unique_lock<std::mutex> RunOrder::EnterRecordPhase() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++waiting_;
+RunOrder::RecordPhase RunOrder::EnterRecordPhase(Ticket ticket) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (phase_waiter_ && *phase_waiter_ > ticket) return RecordPhase();
+  if (!phase_held_ && !phase_waiter_) {
+    phase_held_ = true;
+    return RecordPhase(this);
   }
-  std::unique_lock<std::mutex> phase(record_phase_);
+  // Take the waiting place; an older waiter wakes up and finds it taken.
+  phase_waiter_ = ticket;
+  phase_changed_.notify_all();
+  phase_changed_.wait(lock, [&] { return phase_waiter_ != ticket || !phase_held_; });
+  if (phase_waiter_ != ticket) return RecordPhase();
+  phase_waiter_.reset();
+  phase_held_ = true;
+  return RecordPhase(this);
+}
+
+void RunOrder::leaveRecordPhase() {
   std::lock_guard<std::mutex> lock(mutex_);
-  --waiting_;
-  return phase;
+  phase_held_ = false;
+  phase_changed_.notify_all();
+}
+
+RunOrder::RecordPhase::RecordPhase(RecordPhase&& other) noexcept
+    : order_(std::exchange(other.order_, nullptr)) {}
+
+RunOrder::RecordPhase::~RecordPhase() {
+  if (order_ != nullptr) order_->leaveRecordPhase();
 }
 
 int RunOrder::RunsWaitingForRecords() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return waiting_;
+  return phase_waiter_ ? 1 : 0;
 }
 
 }  // namespace vantrel

@@ -5,11 +5,13 @@
 // report under it the address they looked up. A run is overtaken once a run that started after
 // it has looked up a different address: that run will bring every record to its address, and the
 // older one must not undo its work. The record phase of a run (its record updates and the write
-// of the address memory) is entered by one run at a time.
+// of the address memory) is entered by one run at a time, and at most one run waits for it: when
+// a provider is slow, the runs that the schedule keeps starting cannot pile up behind the phase.
 //
 // All members are safe to call from several threads at once.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -30,10 +32,30 @@ class RunOrder {
   // True when a run with a higher ticket than `ticket` has looked up an address other than `ip`.
   bool Overtaken(Ticket ticket, const std::string& ip) const;
 
-  // Waits until no other run is in its record phase; the phase lasts as long as the lock.
-  std::unique_lock<std::mutex> EnterRecordPhase();
+  // The record phase of one run, held from EnterRecordPhase until it is destroyed; an empty one
+  // means the run was turned away.
+  class RecordPhase {
+   public:
+    RecordPhase() = default;
+    RecordPhase(RecordPhase&& other) noexcept;
+    RecordPhase& operator=(RecordPhase&&) = delete;
+    ~RecordPhase();
+    bool held() const { return order_ != nullptr; }
 
-  // How many runs are waiting in EnterRecordPhase right now (to observe overlaps).
+   private:
+    friend class RunOrder;
+    explicit RecordPhase(RunOrder* order) : order_(order) {}
+    RunOrder* order_ = nullptr;
+  };
+
+  // Enters the record phase for the run holding `ticket`, waiting while another run holds it.
+  // At most one run waits: a run that comes to wait takes the place of an older waiter, which
+  // then returns an empty phase, and a run older than the one already waiting gets an empty
+  // phase at once. The newer run does whatever the older one would have done, with an address
+  // at least as recent.
+  RecordPhase EnterRecordPhase(Ticket ticket);
+
+  // How many runs are waiting in EnterRecordPhase right now (0 or 1; to observe overlaps).
   int RunsWaitingForRecords() const;
 
  private:
@@ -42,16 +64,20 @@ class RunOrder {
     std::string ip;
   };
 
+  void leaveRecordPhase();
+
   mutable std::mutex mutex_;
   Ticket next_ = 1;  // guarded by mutex_
-  int waiting_ = 0;  // guarded by mutex_
+  // The record phase (guarded by mutex_): whether a run holds it, and the ticket of the one run
+  // waiting for it.
+  bool phase_held_ = false;
+  std::optional<Ticket> phase_waiter_;
+  std::condition_variable phase_changed_;
   // The lookup with the highest ticket, and the highest-ticket one of a different address
   // (guarded by mutex_). For any address, one of the two is the newest lookup of another
   // address, so they answer Overtaken for every run, however many lookups came before.
   std::optional<Lookup> newest_;
   std::optional<Lookup> newest_other_;
-
-  std::mutex record_phase_;
 };
 
 }  // namespace vantrel

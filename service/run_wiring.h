@@ -12,6 +12,7 @@
 #include "service/logger.h"
 #include "service/run_order.h"
 #include "service/run_outcome.h"
+#include "service/run_progress.h"
 #include "service/update_run.h"
 #include "support/text.h"
 
@@ -27,10 +28,12 @@ struct RunParts {
   LastPublicNetworkIp* last_public_network_ip;
   RunOrder* run_order;
   Logger* logger;
+  // Follows the runs for the watchdog; may be null.
+  RunProgress* progress = nullptr;
   // Each sees the error of every address lookup or form post, success included; either may be
   // empty. The soak counts failures with them.
-  std::function<void(const Error&)> saw_lookup;
-  std::function<void(const Error&)> saw_post;
+  std::function<void(const Error&)> saw_lookup = nullptr;
+  std::function<void(const Error&)> saw_post = nullptr;
 };
 
 // The record client and the context of the runs, built from their parts. Safe to run from

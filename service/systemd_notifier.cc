@@ -1,9 +1,13 @@
 #include "service/systemd_notifier.h"
 
-#include <systemd/sd-daemon.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -14,10 +18,26 @@ namespace vantrel {
 
 namespace {
 
+// One datagram to the socket named by NOTIFY_SOCKET (a path, or "@" for the abstract
+// namespace), sent without waiting: libsystemd's sd_notify sends on a blocking socket, and a
+// service manager that reads slowly would then stall the schedule that sends the pings. A
+// message that cannot go at once is dropped; that is harmless (the next run sends a fresh
+// status, the next tick a fresh ping), and nothing about it is worth a log line.
 void notify(const std::string& state) {
-  // A lost message is harmless (the next run sends a fresh status, the next tick a fresh
-  // ping); nothing about it is worth a log line.
-  (void)sd_notify(/*unset_environment=*/0, state.c_str());
+  const char* name = std::getenv("NOTIFY_SOCKET");
+  if (name == nullptr || (name[0] != '/' && name[0] != '@')) return;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::size_t length = std::strlen(name);
+  if (length < 2 || length >= sizeof address.sun_path) return;
+  std::memcpy(address.sun_path, name, length);
+  if (name[0] == '@') address.sun_path[0] = '\0';
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return;
+  (void)sendto(fd, state.data(), state.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&address),
+               static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length));
+  close(fd);
 }
 
 // Never destroyed: detached runs may report while the process exits.

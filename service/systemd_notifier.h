@@ -1,5 +1,6 @@
-// Messages to systemd's service manager (sd_notify) for a unit of Type=notify. Outside systemd
-// (NOTIFY_SOCKET unset or empty) every call returns at once and does nothing at all.
+// Messages to systemd's service manager (the sd_notify protocol) for a unit of Type=notify.
+// Outside systemd (NOTIFY_SOCKET unset or empty) every call returns at once and does nothing at
+// all. No call ever waits for the service manager: a message it cannot take at once is dropped.
 #pragma once
 
 #include <string_view>
@@ -18,7 +19,7 @@ void NotifyReady();
 // for Type=notify, an exit without READY=1 would count as a failure and be restarted.
 void NotifyNothingConfigured();
 
-// WATCHDOG=1: the schedule is alive. Sent from the schedule's own thread on every tick.
+// WATCHDOG=1: the schedule is alive and its runs make progress (service/watchdog.h).
 void NotifyWatchdog();
 
 // STATUS=: the status line for the latest run's `outcome` (service/status_line.h).

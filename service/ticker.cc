@@ -1,5 +1,6 @@
 #include "service/ticker.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace vantrel {
@@ -30,16 +31,25 @@ MonotonicClock& SteadyClock() {
 Ticker::Ticker(Clock::duration period, MonotonicClock& clock) : period_(period), clock_(clock) {}
 
 Clock::time_point Ticker::WaitNextTick() {
+  while (!WaitNextTickUntil(Clock::time_point::max())) {
+  }
+  return *origin_ + delivered_ * period_;
+}
+
+bool Ticker::WaitNextTickUntil(Clock::time_point limit) {
   if (!origin_) origin_ = clock_.Now();
   for (;;) {
     // Every tick due by now except the latest is dropped; the latest is delivered.
-    const long long due = (clock_.Now() - *origin_) / period_;
+    const Clock::time_point now = clock_.Now();
+    const long long due = (now - *origin_) / period_;
     if (due > delivered_) {
       delivered_ = due;
-      return *origin_ + delivered_ * period_;
+      return true;
     }
+    if (now >= limit) return false;
     // The wait may end early (spuriously or by clock granularity): check again.
-    clock_.SleepUntil(*origin_ + (delivered_ + 1) * period_);
+    const Clock::time_point next_tick = *origin_ + (delivered_ + 1) * period_;
+    clock_.SleepUntil(std::min(limit, next_tick));
   }
 }
 

@@ -41,6 +41,10 @@ class Ticker {
   // Blocks until the next tick is due and consumes it. Returns the grid time of that tick.
   std::chrono::steady_clock::time_point WaitNextTick();
 
+  // Blocks until the next tick is due, then consumes it and returns true, or until `limit`,
+  // whichever comes first; returns false at `limit` with the tick still to come.
+  bool WaitNextTickUntil(std::chrono::steady_clock::time_point limit);
+
  private:
   std::chrono::steady_clock::duration period_;
   MonotonicClock& clock_;

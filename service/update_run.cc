@@ -1,5 +1,7 @@
 #include "service/update_run.h"
 
+#include <time.h>
+
 #include <utility>
 
 namespace vantrel {
@@ -14,8 +16,35 @@ void LastPublicNetworkIp::Set(std::string ip) {
   ip_ = std::move(ip);
 }
 
-RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, DNSPod& dnspod,
-                                  const Config& config) {
+namespace {
+
+// Tells context.progress (when there is one) that the run holds the record phase, until the
+// object goes away.
+class PhaseProgress {
+ public:
+  PhaseProgress(RunProgress* progress, std::size_t records) : progress_(progress) {
+    if (progress_ != nullptr) progress_->RecordPhaseEntered(records);
+  }
+  ~PhaseProgress() {
+    if (progress_ != nullptr) progress_->RecordPhaseLeft();
+  }
+  PhaseProgress(const PhaseProgress&) = delete;
+  PhaseProgress& operator=(const PhaseProgress&) = delete;
+
+ private:
+  RunProgress* progress_;
+};
+
+RunOutcome unchanged(const UpdateRunContext& context, RunOutcome result) {
+  context.logger->Log(FormatMessage(kUnchangedMessage, {result.ip}));
+  result.kind = RunOutcome::Kind::kUnchanged;
+  return result;
+}
+
+RunOutcome runOnce(const UpdateRunContext& context, DNSPod& dnspod, const Config& config) {
+  // glibc reads the time zone once and localtime_r never looks again: without this, months of
+  // log lines would keep the offset of the zone in force at start.
+  tzset();
   RunOrder& order = *context.run_order;
   const RunOrder::Ticket ticket = order.Start();
   RunOutcome result;  // kLookupFailed until an address is known
@@ -26,13 +55,18 @@ RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, DNSPod& dnspo
   result.ip = ip;
 
   // One read under the lock; the network calls below run without it.
-  if (ip == context.last_public_network_ip->Get()) {
-    context.logger->Log(FormatMessage(kUnchangedMessage, {ip}));
-    result.kind = RunOutcome::Kind::kUnchanged;
+  if (ip == context.last_public_network_ip->Get()) return unchanged(context, std::move(result));
+
+  const RunOrder::RecordPhase record_phase = order.EnterRecordPhase(ticket);
+  // Turned away: a newer run waits for the record phase in this run's place, or a newer run saw
+  // another address; either way a newer run does the work with a newer address.
+  if (!record_phase.held() || order.Overtaken(ticket, ip)) {
+    result.kind = RunOutcome::Kind::kOvertaken;
     return result;
   }
-
-  const std::unique_lock<std::mutex> record_phase = order.EnterRecordPhase();
+  const PhaseProgress phase_progress(context.progress, config.DomainList.size());
+  // The run that held the phase before may have just brought every record to this address.
+  if (ip == context.last_public_network_ip->Get()) return unchanged(context, std::move(result));
   // Cleared before the first overtaking check: a newer run that read the old address as
   // unchanged has then surely reported its lookup, and this run stops before any request.
   context.last_public_network_ip->Set(std::string());
@@ -41,16 +75,23 @@ RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, DNSPod& dnspo
   // Once the API has refused the login, every further call of this run would be refused too,
   // and each counts towards the provider's ban on failed logins.
   bool login_refused = false;
+  // A run that started later saw another address and will bring every record to it; going on
+  // would put this run's older address back. Asked before each record and again before each
+  // change request, once the record's list has come.
+  const auto still_newest = [&] { return !order.Overtaken(ticket, ip); };
   for (const DomainConfig& record : config.DomainList) {
-    // A run that started later saw another address and will bring every record to it; going
-    // on would put this run's older address back.
-    if (order.Overtaken(ticket, ip)) {
+    if (!still_newest()) {
       result.kind = RunOutcome::Kind::kOvertaken;
       return result;
     }
     bool succeeded = false;
     if (!login_refused) {
-      const RecordCallOutcome outcome = dnspod.UpdateRecord(record.Domain, record.Prefix, ip);
+      const RecordCallOutcome outcome =
+          dnspod.UpdateRecord(record.Domain, record.Prefix, ip, still_newest);
+      if (outcome.stopped) {
+        result.kind = RunOutcome::Kind::kOvertaken;
+        return result;
+      }
       succeeded = outcome.error.ok();
       login_refused = outcome.login_refused;
     }
@@ -69,6 +110,15 @@ RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, DNSPod& dnspo
   if (all_succeeded) context.last_public_network_ip->Set(std::move(ip));
   result.kind = RunOutcome::Kind::kRecordsTried;
   return result;
+}
+
+}  // namespace
+
+RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, DNSPod& dnspod,
+                                  const Config& config) {
+  RunOutcome outcome = runOnce(context, dnspod, config);
+  if (context.progress != nullptr) context.progress->RunFinished();
+  return outcome;
 }
 
 }  // namespace vantrel

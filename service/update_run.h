@@ -12,6 +12,7 @@
 #include "service/logger.h"
 #include "service/run_order.h"
 #include "service/run_outcome.h"
+#include "service/run_progress.h"
 #include "support/text.h"
 
 namespace vantrel {
@@ -35,6 +36,8 @@ struct UpdateRunContext {
   LastPublicNetworkIp* last_public_network_ip;
   RunOrder* run_order;
   Logger* logger;
+  // Told when a run holds the record phase and when it ends, for the watchdog; may be null.
+  RunProgress* progress = nullptr;
 };
 
 // The log messages, byte for byte.
@@ -43,18 +46,22 @@ inline constexpr char kRefreshedMessage[] = "公网IP：%s，域名记录：%s.%
 inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s，刷新失败\n";
 
 // One run against `context`, `dnspod` and the records of `config`:
-//  1. takes its ticket from context.run_order and asks context.lookup_public_ip for the address;
+//  1. re-reads the local time zone, so that the log follows a change of the system's zone;
+//  2. takes its ticket from context.run_order and asks context.lookup_public_ip for the address;
 //     on failure the run ends without a word; otherwise it reports the address to run_order;
-//  2. when the address equals the remembered one, logs kUnchangedMessage and ends;
-//  3. otherwise enters the record phase (one run at a time) and clears the memory, so that no
-//     run concludes "unchanged" from it while records change;
-//  4. has `dnspod` set every record of config.DomainList in order (duplicates too), logging
+//  3. when the address equals the remembered one, logs kUnchangedMessage and ends;
+//  4. otherwise enters the record phase (one run at a time, at most one waiting; a run turned
+//     away ends as overtaken). Once in, it compares the remembered address again (the run before
+//     may have just applied this address: kUnchangedMessage, no request), then clears the
+//     memory, so that no run concludes "unchanged" from it while records change;
+//  5. has `dnspod` set every record of config.DomainList in order (duplicates too), logging
 //     kRefreshedMessage or kFailedMessage for each, never an error's text; once the API has
 //     refused the login, the remaining records are logged as failed without a request;
-//  5. remembers the address when every record succeeded and leaves the memory empty otherwise,
+//  6. remembers the address when every record succeeded and leaves the memory empty otherwise,
 //     so a record that failed is tried again by the next run.
-// Before each record the run checks whether it has been overtaken (a run that started later
-// looked up another address); if so it ends there, with no request, log line or memory write.
+// Before each record, and before each change request once the record's list has come, the run
+// checks whether it has been overtaken (a run that started later looked up another address); if
+// so it ends there, with no further request, log line or memory write.
 // Returns what the run did, for the service's status line (nothing of it is logged).
 // Any number of runs may overlap. REQUIRES: every member of `context` is set.
 RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, DNSPod& dnspod,

@@ -328,6 +328,32 @@ TEST_F(DnspodTest, TellsARefusedLoginFromOtherFailures) {
   }
 }
 
+// The cache keeps what fits in its bound, dropping the least recently stored or loaded entries,
+// and never keeps a list that alone passes it.
+TEST(RecordCacheTest, HoldsAtMostItsBound) {
+  const auto list = [](std::size_t records) {
+    auto made = std::make_shared<RecordList>();
+    made->Records.resize(records, RecordInfo{.Remark = std::string(100, 'r')});
+    return made;
+  };
+  const std::size_t one = ListMemory(*list(100));
+  EXPECT_GT(one, 100 * (sizeof(RecordInfo) + 100));
+  RecordCache cache(3 * one);
+  cache.Store("a", list(100));
+  cache.Store("b", list(100));
+  cache.Store("c", list(100));
+  EXPECT_EQ(cache.Bytes(), 3 * one);
+  ASSERT_NE(cache.Load("a"), nullptr);
+  cache.Store("d", list(100));
+  EXPECT_EQ(cache.Load("b"), nullptr);
+  cache.Store("c", list(100));  // replaced in place: nothing else goes
+  EXPECT_EQ(cache.Bytes(), 3 * one);
+  for (const char* kept : {"a", "c", "d"}) EXPECT_NE(cache.Load(kept), nullptr) << kept;
+  cache.Store("e", list(400));
+  EXPECT_EQ(cache.Bytes(), 0u);
+  for (const char* gone : {"a", "c", "d", "e"}) EXPECT_EQ(cache.Load(gone), nullptr) << gone;
+}
+
 // Many runs at once for one domain, each list reply different: every call succeeds, and a
 // snapshot someone holds never changes under them, however often the entry is replaced.
 TEST(ConcurrentDnspodTest, SnapshotsStayWholeAndUnchanged) {

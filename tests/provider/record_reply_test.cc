@@ -335,6 +335,40 @@ TEST(RecordReplyTest, LimitsRecordsToTenThousand) {
   }
 }
 
+// Each invalid byte decodes to U+FFFD, three bytes: the decoded texts of one reply, however they
+// are spread over its fields, stay within 4 MiB as the reply itself does.
+TEST(RecordReplyTest, LimitsTheDecodedTextToFourMebibytes) {
+  constexpr std::size_t kLimit = JsonReader::kMaxTextBytes;
+  const auto invalid = [](std::size_t bytes) { return std::string(bytes, '\xFF'); };
+  const auto list = [](const std::string& message, const std::string& remark) {
+    return R"({"status":{"code":"1","message":")" + message + R"("},"records":[{"remark":")" +
+           remark + R"("}]})";
+  };
+  struct Case {
+    const char* label;
+    std::string body;
+    bool ok;
+  };
+  // The keys and the code take a few dozen bytes of the limit too.
+  const Case cases[] = {
+      {"invalid bytes within the limit", list(invalid((kLimit - 1024) / 3), ""), true},
+      {"invalid bytes past it", list(invalid(kLimit / 3 + 1), ""), false},
+      {"spread over two fields", list(invalid(kLimit / 6 + 1), invalid(kLimit / 6 + 1)), false},
+      {"plain text within the limit", list(std::string(kLimit - 1024, 'a'), ""), true},
+      {"a message of 4 MiB of invalid bytes", list(invalid(4 << 20), ""), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordList got;
+    const Error error = DecodeRecordList(c.body, got);
+    if (c.ok) {
+      EXPECT_THAT(error, IsOk());
+    } else {
+      EXPECT_THAT(error, FailsWith(HasSubstr("json: decoded text larger than 4194304 bytes")));
+    }
+  }
+}
+
 TEST(RecordReplyTest, LimitsNestingToTenThousandLevels) {
   const auto arrays = [](std::size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,13 @@ class FakeRecordApi {
   void RefuseLists(std::string status_code) {
     std::lock_guard<std::mutex> lock(mutex_);
     list_refusal_ = std::move(status_code);
+  }
+
+  // Every "Record.List" request takes `delay` before it is answered (or fails), as with a slow
+  // or hanging provider. Not combined with HoldNextList.
+  void SetListDelay(std::chrono::milliseconds delay) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    list_delay_ = delay;
   }
 
   // Makes the next "Record.List" request, once it has arrived, wait until ReleaseList (at most
@@ -125,6 +133,12 @@ class FakeRecordApi {
         changed_.notify_all();
         changed_.wait_for(lock, std::chrono::seconds(10), [this] { return !holding_; });
       }
+      if (list_delay_.count() > 0) {
+        const std::chrono::milliseconds delay = list_delay_;
+        lock.unlock();
+        std::this_thread::sleep_for(delay);
+        lock.lock();
+      }
       if (failing_lists_.count(domain)) return {"", Error::Fail(kExchangeError)};
       if (!list_refusal_.empty()) {
         return {StatusReplyJson(list_refusal_, "secret detail"), Error()};
@@ -147,6 +161,7 @@ class FakeRecordApi {
   std::set<std::string> rejected_updates_;
   std::string list_refusal_;
   std::vector<Request> requests_;
+  std::chrono::milliseconds list_delay_{0};
   bool hold_next_ = false;
   bool holding_ = false;  // a held request waits for ReleaseList
 };

@@ -277,7 +277,7 @@ TEST(ConcurrentLoggerTest, LinesOfManyThreadsNeverMix) {
   ExpectEveryLineWhole(output);
 }
 
-TEST(ConcurrentLoggerTest, DefaultLoggerWritesWholeLinesToStandardError) {
+TEST(ConcurrentLoggerTest, StandardErrorLoggerWritesWholeLines) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
   const int saved = dup(STDERR_FILENO);
@@ -285,7 +285,8 @@ TEST(ConcurrentLoggerTest, DefaultLoggerWritesWholeLinesToStandardError) {
   PipeDrain drain(fds[0]);
   ASSERT_EQ(dup2(fds[1], STDERR_FILENO), STDERR_FILENO);
   close(fds[1]);
-  LogFromManyThreads(DefaultLogger());
+  Logger logger;
+  LogFromManyThreads(logger);
   // Put standard error back; that closes the pipe's last write end.
   dup2(saved, STDERR_FILENO);
   close(saved);

@@ -23,6 +23,7 @@ namespace {
 
 using testing::FakeRecordApi;
 using testing::Refreshed;
+using testing::Unchanged;
 using ::testing::UnorderedElementsAreArray;
 using Record = FakeRecordApi::Record;
 
@@ -166,42 +167,44 @@ std::string Net(const std::string& ip) { return Refreshed(ip, "www", "example.ne
 
 TEST_F(ConcurrentOverlappingRunsTest, NoRecordIsLeftOnTheOlderAddress) {
   const OverlapCase cases[] = {
-      // The older run has changed the first record when the newer one sees B: it stops there,
-      // with no request, line or memory write for the second, and the newer run brings both
-      // records to B.
+      // The older run is waiting for its first list when the newer one sees B: once the list
+      // has come it stops, with no change request, line or memory write, and the newer run
+      // brings both records to B.
       {"newer run sees another address",
        "",
        "192.0.2.1",
        kB,
        false,
-       {Com(kA), Com(kB), Net(kB)},
+       {Com(kB), Net(kB)},
        kB,
        kB,
-       2 + 4,
-       1,
+       1 + 4,
+       0,
        RunOutcome::Kind::kOvertaken},
       // B is still remembered, but the older run cleared the memory on reaching its records,
-      // so the newer run does not take B for unchanged and puts the first record back.
+      // so the newer run does not take B for unchanged and confirms both records hold B.
       {"newer run sees the remembered address",
        kB,
        kB,
        kB,
        false,
-       {Com(kA), Com(kB), Net(kB)},
+       {Com(kB), Net(kB)},
        kB,
        kB,
-       2 + 3,
-       1,
+       1 + 2,
+       0,
        RunOutcome::Kind::kOvertaken},
+      // The newer run waits for the record phase; once in, it finds the address it looked up
+      // applied by the older run and sends nothing.
       {"both see the same address",
        "",
        "192.0.2.1",
        kA,
        false,
-       {Com(kA), Net(kA), Com(kA), Net(kA)},
+       {Com(kA), Net(kA), Unchanged(kA)},
        kA,
        kA,
-       4 + 2,
+       4,
        2,
        RunOutcome::Kind::kRecordsTried},
       {"newer lookup fails",

@@ -182,6 +182,25 @@ TEST_F(ConfiguredProgramTest, IsNotDumpable) {
   EXPECT_EQ(status_file.st_uid, 0u);
 }
 
+// Started with standard input and error closed, the program puts /dev/null there before it opens
+// anything, so that neither a libcurl socket nor a connection takes their numbers and receives
+// log lines.
+TEST_F(ConfiguredProgramTest, ClosedStandardDescriptorsGetDevNull) {
+  ChildProcess child({"/bin/sh", "-c", "exec \"$0\" -c \"$1\" <&- 2>&-", kProgram, ConfigPath()},
+                     Environment());
+  ASSERT_TRUE(child.started());
+  // Long enough for the first run to open its connections and find the proxy closed.
+  child.ReadFor(1500ms);
+  ASSERT_EQ(child.out(), Banner());
+  ASSERT_TRUE(child.Running());
+  for (const int fd : {0, 2}) {
+    const std::filesystem::path link =
+        "/proc/" + std::to_string(child.pid()) + "/fd/" + std::to_string(fd);
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(link, error), "/dev/null") << fd << " " << error;
+  }
+}
+
 TEST_F(ConfiguredProgramTest, KeepsRunningWhenItsOutputHasNoReader) {
   // The banner is written at once, into pipes nobody reads any more: SIGPIPE would end it.
   ChildProcess child(Args(), Environment(), /*readers_gone=*/true);

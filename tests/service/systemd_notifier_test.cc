@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <string>
 
 #include "tests/testing/notify_socket.h"
@@ -34,6 +40,31 @@ TEST_F(NotifierTest, SendsReadinessPingsAndStatus) {
   NotifyRunStatus({RunOutcome::Kind::kLookupFailed, "", 0, 0});
   EXPECT_THAT(socket_.Receive(), MatchesRegex("STATUS=address lookup failed at .*; last applied "
                                               "203\\.0\\.113\\.7 at .*"));
+}
+
+// A service manager that does not read: its socket's queue is full. The schedule that pings must
+// not wait for it; the message is dropped.
+TEST_F(NotifierTest, NeverWaitsForAFullSocket) {
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_.path().size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_.path().data(), socket_.path().size());
+  int sent = 0;
+  while (sent < 100000 && sendto(fd, "X=1", 3, 0, reinterpret_cast<const sockaddr*>(&address),
+                                 sizeof address) == 3) {
+    ++sent;
+  }
+  close(fd);
+  ASSERT_LT(sent, 100000) << "the socket's queue never filled";
+  std::future<void> ping = std::async(std::launch::async, [] {
+    NotifyWatchdog();
+    NotifyRunStatus({RunOutcome::Kind::kUnchanged, "203.0.113.7", 0, 0});
+  });
+  EXPECT_EQ(ping.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  for (int i = 0; i < sent; ++i) ASSERT_EQ(socket_.Receive(), "X=1");
+  EXPECT_EQ(socket_.Receive(std::chrono::milliseconds(200)), "(none)");
 }
 
 TEST_F(NotifierTest, NothingConfiguredIsReadyWithAStatus) {

@@ -11,6 +11,7 @@
 
 #include "service/task.h"
 #include "tests/testing/counted_ticks.h"
+#include "tests/testing/manual_clock.h"
 
 namespace vantrel {
 namespace {
@@ -18,34 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using ::testing::ElementsAre;
-
-// A clock that moves only when told to: Advance() stands for work the caller does, and a wait
-// moves the time to its end at once, so no test sleeps. `early_wakes` waits end before their
-// time, as sleep_until may.
-class ManualClock final : public MonotonicClock {
- public:
-  Clock::time_point Now() override { return now_; }
-  void SleepUntil(Clock::time_point time) override {
-    ++sleeps_;
-    if (early_wakes_ > 0) {
-      --early_wakes_;
-      now_ = std::max(now_, time - 1ms);
-      return;
-    }
-    now_ = std::max(now_, time);
-  }
-
-  void Advance(Clock::duration d) { now_ += d; }
-  void WakeEarly(int times) { early_wakes_ = times; }
-  int sleeps() const { return sleeps_; }
-  // A time far from the steady clock's epoch, so that nothing works by accident.
-  static constexpr Clock::time_point kStart = Clock::time_point(1000h);
-
- private:
-  Clock::time_point now_ = kStart;
-  int early_wakes_ = 0;
-  int sleeps_ = 0;
-};
+using testing::ManualClock;
 
 // Times as milliseconds after ManualClock::kStart.
 std::vector<long long> sinceStart(const std::vector<Clock::time_point>& times) {

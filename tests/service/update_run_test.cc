@@ -5,12 +5,18 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "service/task.h"
+#include "service/ticker.h"
 #include "tests/service/fake_record_api.h"
 #include "tests/service/log_lines.h"
 #include "tests/testing/wait_until.h"
@@ -45,6 +51,43 @@ TEST(LogMessageTest, ExactBytes) {
             Refreshed("2001:db8::1", "@", "example.com"));
   EXPECT_EQ(FormatMessage(kFailedMessage, {"203.0.113.7", "www", "example.net"}),
             Failed("203.0.113.7", "www", "example.net"));
+}
+
+// The log follows a change of the system's time zone (here through TZ, which glibc reads at the
+// same moments as /etc/localtime) from the next run on, without a restart.
+TEST(UpdateRunTimeZoneTest, EachRunReadsTheZoneAgain) {
+  const char* saved = std::getenv("TZ");
+  const std::string saved_tz = saved != nullptr ? saved : "";
+  std::vector<std::string> prefixes;
+  Logger logger([&](std::string_view line) { prefixes.emplace_back(line.substr(0, 20)); },
+                [] { return std::chrono::system_clock::from_time_t(1700000000); });
+  LastPublicNetworkIp memory;
+  memory.Set("203.0.113.7");
+  RunOrder order;
+  const UpdateRunContext context{
+      .lookup_public_ip = []() -> Result<std::string> {
+        return {"203.0.113.7", Error()};
+      },
+      .last_public_network_ip = &memory,
+      .run_order = &order,
+      .logger = &logger,
+  };
+  FakeRecordApi api;
+  DNSPod dnspod("13490,6b5976c68aba5b14a0558b77c17c3932", api.Poster(), FakeRecordApi::kBase);
+  const Config config{.LoginToken = "13490,6b5976c68aba5b14a0558b77c17c3932",
+                      .DomainList = {{"example.com", "www"}}};
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  UpdateDnspodDdnsRecord(context, dnspod, config);
+  setenv("TZ", "CST-8", 1);  // what a change of /etc/localtime does, unseen until tzset()
+  UpdateDnspodDdnsRecord(context, dnspod, config);
+  if (saved != nullptr) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  EXPECT_THAT(prefixes, ElementsAre("2023/11/14 22:13:20 ", "2023/11/15 06:13:20 "));
 }
 
 class UpdateRunTest : public ::testing::Test {
@@ -308,36 +351,134 @@ TEST_F(UpdateRunTest, ReportsItsOutcome) {
   }
 }
 
-TEST_F(ConcurrentUpdateRunTest, OverlappingRunsEachProcessEveryRecord) {
+// Runs that reach the records while another run is changing them: the first waits, each later
+// one takes its place, and the waiter that finally gets in finds the address applied.
+TEST_F(ConcurrentUpdateRunTest, AtMostOneRunWaitsForTheRecordPhase) {
   constexpr int kRuns = 8;
   TwoRecords("198.51.100.1");
-  // The first run to reach the records is held there until all the others have read the
-  // memory and wait for their turn.
   api_.HoldNextList();
-  std::vector<std::thread> runs;
-  for (int i = 0; i < kRuns; ++i) {
-    runs.emplace_back([this] { UpdateDnspodDdnsRecord(context_, dnspod_, config_); });
+  std::vector<std::future<RunOutcome>> runs;
+  runs.push_back(std::async(std::launch::async,
+                            [this] { return UpdateDnspodDdnsRecord(context_, dnspod_, config_); }));
+  ASSERT_TRUE(api_.WaitForHeldList());
+  // Started one after another, so that each finds the one before it waiting.
+  for (int i = 1; i < kRuns; ++i) {
+    runs.push_back(std::async(
+        std::launch::async, [this] { return UpdateDnspodDdnsRecord(context_, dnspod_, config_); }));
+    ASSERT_TRUE(testing::WaitUntil([this] { return run_order_.RunsWaitingForRecords() == 1; }));
+    if (i > 1) {
+      ASSERT_EQ(runs[i - 1].wait_for(std::chrono::seconds(10)), std::future_status::ready);
+      EXPECT_EQ(runs[i - 1].get().kind, RunOutcome::Kind::kOvertaken);
+    }
   }
-  EXPECT_TRUE(api_.WaitForHeldList());
-  EXPECT_TRUE(
-      testing::WaitUntil([this] { return run_order_.RunsWaitingForRecords() == kRuns - 1; }));
   api_.ReleaseList();
-  for (std::thread& run : runs) run.join();
+  EXPECT_EQ(runs.front().get().kind, RunOutcome::Kind::kRecordsTried);
+  EXPECT_EQ(runs.back().get().kind, RunOutcome::Kind::kUnchanged);
 
   std::vector<std::string> lines;
   {
     std::lock_guard<std::mutex> lock(lines_mutex_);
     lines = lines_;
   }
-  EXPECT_THAT(lines, SizeIs(2 * kRuns));
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), Refreshed("203.0.113.7", "www", "example.com")),
-            kRuns);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), Refreshed("203.0.113.7", "www", "example.net")),
-            kRuns);
-  EXPECT_EQ(api_.Value("example.com", "www"), "203.0.113.7");
-  EXPECT_EQ(api_.Value("example.net", "www"), "203.0.113.7");
+  EXPECT_THAT(
+      lines, ElementsAre(Refreshed("203.0.113.7", "www", "example.com"),
+                         Refreshed("203.0.113.7", "www", "example.net"), Unchanged("203.0.113.7")));
+  EXPECT_THAT(Endpoints(api_.Requests()),
+              ElementsAre("Record.List example.com", "Record.Ddns example.com",
+                          "Record.List example.net", "Record.Ddns example.net"));
   EXPECT_EQ(last_public_network_ip_.Get(), "203.0.113.7");
-  EXPECT_THAT(Run(), ElementsAre(Unchanged("203.0.113.7")));
+}
+
+// The schedule of the program at a scaled period (100 ms for 30 s) with many records behind a
+// provider whose record phase outlasts the period: the runs in flight stay bounded, and once a
+// run has applied the address the others log it as unchanged instead of listing every record
+// again.
+TEST_F(ConcurrentUpdateRunTest, SlowProviderKeepsTheQueueShort) {
+  constexpr int kRecords = 8;
+  constexpr long long kTicks = 60;
+  constexpr auto kPeriod = std::chrono::milliseconds(100);
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds list_delay;
+    bool lists_fail;  // a hanging provider: every list ends in an exchange error
+  };
+  const Case cases[] = {
+      {"slow provider", std::chrono::milliseconds(20), false},
+      {"hanging provider", std::chrono::milliseconds(300), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRecordApi api;
+    config_.DomainList.clear();
+    for (int i = 0; i < kRecords; ++i) {
+      const std::string domain = "example" + std::to_string(i) + ".com";
+      api.AddRecord(
+          domain,
+          Record{.id = std::to_string(i + 1), .name = "www", .value = "198.51.100.1", .type = "A"});
+      api.FailLists(domain, c.lists_fail);
+      config_.DomainList.push_back({domain, "www"});
+    }
+    api.SetListDelay(c.list_delay);
+    DNSPod dnspod("13490,6b5976c68aba5b14a0558b77c17c3932", api.Poster(), FakeRecordApi::kBase);
+    last_public_network_ip_.Set("");
+    {
+      std::lock_guard<std::mutex> lock(lines_mutex_);
+      lines_.clear();
+    }
+
+    std::mutex mutex;
+    std::condition_variable all_done;
+    int in_flight = 0;       // guarded by mutex
+    int most_in_flight = 0;  // guarded by mutex
+    long long ticks = 0;
+    Ticker ticker(kPeriod);
+    RunSchedule(
+        [&] {
+          {
+            std::lock_guard<std::mutex> lock(mutex);
+            most_in_flight = std::max(most_in_flight, ++in_flight);
+          }
+          ASSERT_TRUE(StartDetached([&] {
+            UpdateDnspodDdnsRecord(context_, dnspod, config_);
+            std::lock_guard<std::mutex> lock(mutex);
+            --in_flight;
+            all_done.notify_all();
+          }));
+        },
+        [&] {
+          ticker.WaitNextTick();
+          return ++ticks <= kTicks;
+        });
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      ASSERT_TRUE(
+          all_done.wait_for(lock, std::chrono::seconds(30), [&] { return in_flight == 0; }));
+    }
+    // One run changing records, one waiting for them and one looking up its address.
+    EXPECT_LE(most_in_flight, 3);
+    std::vector<std::string> lines;
+    {
+      std::lock_guard<std::mutex> lock(lines_mutex_);
+      lines = lines_;
+    }
+    const std::vector<FakeRecordApi::Request> requests = api.Requests();
+    const auto lists = std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+      return request.endpoint == "Record.List";
+    });
+    const auto unchanged = std::count(lines.begin(), lines.end(), Unchanged("203.0.113.7"));
+    if (c.lists_fail) {
+      // Every phase lists every record once and fails them all: about 2.4 s a phase, in 6 s.
+      EXPECT_LE(lists, 4 * kRecords);
+      EXPECT_EQ(unchanged, 0);
+      EXPECT_EQ(lines.size() % kRecords, 0u);
+    } else {
+      EXPECT_EQ(lists, kRecords);
+      EXPECT_GE(unchanged, kTicks / 2);
+      for (int i = 0; i < kRecords; ++i) {
+        EXPECT_EQ(api.Value("example" + std::to_string(i) + ".com", "www"), "203.0.113.7");
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -259,8 +259,9 @@ TEST(ConcurrentWholeSystemTest, OverlappingRunsLogTheirOwnWholeLines) {
   system.SetAddress(kA);
   // A run that goes to the records waits for four answers, each held to the next 200 ms mark,
   // while a new run starts every 50 ms: the runs that start before the first one ends all go to
-  // the records, the later ones find the address remembered. The runs in flight get their
-  // answers at the same instants, so they log at the same time, into a slow log.
+  // the records, where one at a time works and one waits, a newer one taking an older one's
+  // place; the waiter that gets in, and the later runs, find the address remembered. The runs
+  // log into a slow log, where a line written in pieces would show.
   system.api().SetReplyGrid(200ms);
   system.SetLogWriteTime(2ms);
 
@@ -284,12 +285,14 @@ TEST(ConcurrentWholeSystemTest, OverlappingRunsLogTheirOwnWholeLines) {
   const std::size_t unchanged = count(UnchangedLine(kA));
   const std::size_t com = count(RefreshedLine(kA, "www", "example.com"));
   const std::size_t net = count(RefreshedLine(kA, "www", "example.net"));
-  // Every run either logged the unchanged line or one success line per record.
+  // Every run logged the unchanged line, or one success line per record, or nothing when it
+  // made way for a newer run.
   EXPECT_EQ(unchanged + com + net, lines.size());
   EXPECT_EQ(com, net);
-  EXPECT_EQ(unchanged + com, system.RunsStarted());
+  EXPECT_EQ(com, 1u) << "runs overlapped at the records";
+  EXPECT_LE(unchanged + com, system.RunsStarted());
+  EXPECT_GE(unchanged, 1u);
   EXPECT_EQ(system.RunsStarted(), 25u);
-  EXPECT_GE(com, 2u) << "no runs overlapped";
   // Each run that went to the records asked for both lists itself.
   const std::vector<FakeDnspodApi::Call> calls = system.api().Calls();
   const auto lists = std::count_if(calls.begin(), calls.end(),
