@@ -39,6 +39,7 @@ std::optional<EchoMode> ParseEchoMode(std::string_view name) {
 std::optional<ApiMode> ParseApiMode(std::string_view name) {
   if (name == "healthy") return ApiMode::kHealthy;
   if (name == "chaos") return ApiMode::kChaos;
+  if (name == "huge") return ApiMode::kHuge;
   return std::nullopt;
 }
 
@@ -168,6 +169,11 @@ ScriptedReply FakeServices::State::Api(const RecordedRequest& request) {
     return ScriptedReply::Text(404, "not found");
   }
   const std::string endpoint = path.substr(1);
+  if (endpoint == "Record.List" && api_mode.load() == ApiMode::kHuge) {
+    const std::string head = R"({"status":{"code":"1","message":")";
+    const std::string tail = R"("},"records":[]})";
+    return jsonReply(head + std::string((4 << 20) - head.size() - tail.size(), '\xFF') + tail);
+  }
   const Form form = testing::DecodeFormBody(request.body);
   const std::uint32_t roll = api_mode.load() == ApiMode::kChaos ? api_random() % 1000 : 1000;
   if (std::optional<ScriptedReply> fault = faultBefore(roll, endpoint, form)) return *fault;

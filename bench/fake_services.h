@@ -31,6 +31,8 @@ enum class EchoMode {
 enum class ApiMode {
   kHealthy,  // every call answered as the provider would
   kChaos,    // 5xx, a failing status code, garbage JSON, hangs, drops and slow bodies mixed in
+  kHuge,     // every "Record.List" answered by the largest body a client reads (4 MiB): status
+             // "1" with a message of invalid UTF-8 bytes, each of which decodes to three bytes
 };
 
 std::optional<EchoMode> ParseEchoMode(std::string_view name);
@@ -107,7 +109,7 @@ class FakeServices {
 
 // Serves control commands, one per line, read from `in_fd`, answering each with one line on
 // `out_fd`, until "quit" or the end of input:
-//   "echo same|changing|chaos", "api healthy|chaos"  -> "ok" (or "error ...")
+//   "echo same|changing|chaos", "api healthy|chaos|huge" -> "ok" (or "error ...")
 //   "idle-close MS"  (SetIdleClose; 0: never)         -> "ok"
 //   "stats"                                          -> FakeServiceStats::ToLine()
 void ServeControl(FakeServices& services, int in_fd, int out_fd);

@@ -2,7 +2,8 @@
 // own, for the footprint benchmark (bench/footprint) to run a real vantrel binary against.
 //
 //   fake_services [--echo-port N] [--api-port N] [--ca-out PATH] [--echo same|changing|chaos]
-//                 [--api healthy|chaos] [--seed N] [--token ID,TOKEN] [--record DOMAIN:NAME]...
+//                 [--api healthy|chaos|huge] [--seed N] [--token ID,TOKEN] [--record
+//                 DOMAIN:NAME]...
 //
 // Ports default to any free one. Once both servers listen it writes the test CA's certificate
 // to PATH (the file a client must trust) and prints one line,
@@ -33,7 +34,7 @@ using namespace vantrel::bench;
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "fake_services: " << problem
             << "\nusage: fake_services [--echo-port N] [--api-port N] [--ca-out PATH]"
-               " [--echo same|changing|chaos] [--api healthy|chaos] [--seed N]"
+               " [--echo same|changing|chaos] [--api healthy|chaos|huge] [--seed N]"
                " [--token ID,TOKEN] [--record DOMAIN:NAME]...\n";
   std::exit(2);
 }
