@@ -193,6 +193,27 @@ check "after the watchdog it runs again as a new process" within 10 new_process 
 install -m 0755 "$here/vantrel-fast" /usr/bin/vantrel
 rm "$dropins/40-check-watchdog.conf"
 reload
+
+# ---- the watchdog restarts a service whose runs are stuck behind a blocked log write ----
+# Standard error goes into a FIFO whose reader never reads and whose buffer is already full: the
+# first log line blocks, holding the logger and the record phase, while the schedule ticks on.
+stuck=/run/vantrel-check-stderr
+mkfifo -m 0666 "$stuck"
+sleep infinity <>"$stuck" &
+holder=$!
+dd if=/dev/zero of="$stuck" bs=65536 count=1 status=none
+printf '[Service]\nWatchdogSec=20s\nStandardError=file:%s\n' "$stuck" >"$dropins/45-check-stuck.conf"
+reload
+systemctl restart vantrel.service
+pid=$(prop MainPID)
+restarts=$(prop NRestarts)
+check "a run stuck in a log write is restarted by the watchdog" within 90 restarted_since "$restarts"
+check "after the stuck run it runs again as a new process" within 10 new_process "$pid"
+rm "$dropins/45-check-stuck.conf"
+reload
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+rm -f "$stuck"
 systemctl restart vantrel.service
 
 # ---- SIGKILL is restarted, exit 2 is not ----
