@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 
@@ -12,8 +11,6 @@
 
 namespace vantrel {
 namespace {
-
-constexpr char kProbeMarker[] = "relative-file=";
 
 TEST(RelativeFileTest, JoinsTheExecutablesDirectoryWithTheFile) {
   struct Case {
@@ -32,21 +29,15 @@ TEST(RelativeFileTest, JoinsTheExecutablesDirectoryWithTheFile) {
   }
 }
 
-// Run only as a child of FollowsSymbolicLinksToTheExecutable: prints what the process finds.
-TEST(RelativeFileProbe, DISABLED_PrintsPath) {
-  std::cout << kProbeMarker << RelativeFile("vantrel.ini") << "\n";
-}
-
+// A program that prints RelativeFile("vantrel.ini"), started through a symbolic link in another
+// directory: it must still find the directory of the real file.
 TEST(RelativeFileTest, FollowsSymbolicLinksToTheExecutable) {
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+  const std::filesystem::path exe = std::filesystem::canonical(VANTREL_RELATIVE_FILE_PROBE);
   const testing::TempDir dir;
-  const std::filesystem::path link = dir.path() / "link-to-tests";
+  const std::filesystem::path link = dir.path() / "link-to-probe";
   std::filesystem::create_symlink(exe, link);
 
-  // Started through the link, the process must still find the directory of the real file.
-  const std::string command = "'" + link.string() +
-                              "' --gtest_also_run_disabled_tests"
-                              " --gtest_filter=RelativeFileProbe.DISABLED_PrintsPath";
+  const std::string command = "'" + link.string() + "'";
   FILE* child = popen(command.c_str(), "r");
   ASSERT_NE(child, nullptr);
   std::string output;
@@ -54,9 +45,7 @@ TEST(RelativeFileTest, FollowsSymbolicLinksToTheExecutable) {
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, child)) > 0;) output.append(buffer, n);
   EXPECT_EQ(pclose(child), 0) << output;
 
-  const std::string expected = kProbeMarker + (exe.parent_path() / "vantrel.ini").string() + "\n";
-  EXPECT_NE(output.find(expected), std::string::npos) << output;
-  EXPECT_TRUE(std::filesystem::exists(exe.parent_path() / "vantrel_config_tests"));
+  EXPECT_EQ(output, (exe.parent_path() / "vantrel.ini").string() + "\n");
 }
 
 }  // namespace

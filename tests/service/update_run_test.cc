@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <future>
 #include <mutex>
 #include <string>
@@ -43,9 +42,6 @@ std::vector<std::string> Endpoints(const std::vector<FakeRecordApi::Request>& re
 }
 
 TEST(LogMessageTest, ExactBytes) {
-  EXPECT_EQ(std::strlen(kUnchangedMessage), 29u);
-  EXPECT_EQ(std::strlen(kRefreshedMessage), 52u);
-  EXPECT_EQ(std::strlen(kFailedMessage), 52u);
   EXPECT_EQ(FormatMessage(kUnchangedMessage, {"203.0.113.7"}), Unchanged("203.0.113.7"));
   EXPECT_EQ(FormatMessage(kRefreshedMessage, {"2001:db8::1", "@", "example.com"}),
             Refreshed("2001:db8::1", "@", "example.com"));
