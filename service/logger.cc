@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "service/fd_output.h"
+#include "support/local_time.h"
 
 namespace vantrel {
 
@@ -24,9 +25,7 @@ void Logger::Log(std::string_view message) {
   std::lock_guard<std::mutex> lock(mutex_);
   // The time is taken under the lock so that the lines' times never go backwards.
   const std::time_t now = std::chrono::system_clock::to_time_t(clock_());
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::string line = Prefix(local);
+  std::string line = Prefix(LocalTime(now));
   line.append(message);
   if (message.empty() || message.back() != '\n') line.push_back('\n');
   sink_(line);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "support/local_time.h"
+
 namespace vantrel {
 
 std::string StatusTime(const std::tm& t) {
@@ -39,9 +41,7 @@ std::string StatusLine(const RunOutcome& outcome, const std::string& now,
 std::string StatusTracker::Line(const RunOutcome& outcome,
                                 std::chrono::system_clock::time_point now) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const std::string at = StatusTime(local);
+  const std::string at = StatusTime(LocalTime(seconds));
 
   std::lock_guard<std::mutex> lock(mutex_);
   if (outcome.kind == RunOutcome::Kind::kRecordsTried && outcome.failed == 0) {

@@ -1,8 +1,8 @@
 #include "service/update_run.h"
 
-#include <time.h>
-
 #include <utility>
+
+#include "support/local_time.h"
 
 namespace vantrel {
 
@@ -42,9 +42,8 @@ RunOutcome unchanged(const UpdateRunContext& context, RunOutcome result) {
 }
 
 RunOutcome runOnce(const UpdateRunContext& context, DNSPod& dnspod, const Config& config) {
-  // glibc reads the time zone once and localtime_r never looks again: without this, months of
-  // log lines would keep the offset of the zone in force at start.
-  tzset();
+  // Without this, months of log lines would keep the offset of the zone in force at start.
+  RefreshTimeZone();
   RunOrder& order = *context.run_order;
   const RunOrder::Ticket ticket = order.Start();
   RunOutcome result;  // kLookupFailed until an address is known
