@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "provider/account_codes.h"
 #include "provider/record_reply.h"
 #include "support/text.h"
 
@@ -37,18 +38,30 @@ class RecordCache {
   std::map<std::string, std::shared_ptr<const RecordList>> entries_;
 };
 
-// The outcome of one record call, for callers that must tell a refused login from the other
-// failures.
-struct RecordCallOutcome {
-  Error error;
-  // "Record.List" answered with a status code that refuses the login itself ("-1": login
-  // failed, "-8": login blocked after too many failures). Every further call with the same
-  // login would be refused too, and counts towards the provider's ban on failed logins.
-  bool login_refused = false;
+// An answer of the record API that refuses the whole login or account (provider/account_codes.h)
+// rather than the one call.
+struct AccountRefusal {
+  std::string code;     // the status code, as received
+  std::string message;  // DNSPod's status message as received; empty when it held the token
+  AccountPause pause = AccountPause::kGrowing;
+
+  friend bool operator==(const AccountRefusal&, const AccountRefusal&) = default;
 };
 
-// True for the "Record.List" status codes that refuse the login: "-1" and "-8".
-bool IsLoginRefusal(std::string_view status_code);
+// The outcome of one record call, for callers that must tell a refused account from the other
+// failures.
+struct RecordCallOutcome {
+  enum class Kind {
+    kNoAnswer,        // the exchange failed or its reply could not be decoded
+    kAnswered,        // the API answered, with success or with a failure of this call alone
+    kAccountRefused,  // an answer's status code refuses the login or the account
+  };
+  Error error;
+  Kind kind = Kind::kNoAnswer;
+  // kAccountRefused only. Every further call with the same login would be refused too, and
+  // counts towards DNSPod's lock of the API login.
+  AccountRefusal refusal{};
+};
 
 class DNSPod {
  public:
@@ -62,7 +75,7 @@ class DNSPod {
   // decoder's error, or the provider's status message verbatim (possibly empty) when the status
   // code is not "1". A failed call leaves the cache as it was.
   Error GetRecordList(const std::string& domain);
-  // The same, telling a refused login apart.
+  // The same, telling a refused account apart.
   RecordCallOutcome FetchRecordList(const std::string& domain);
 
   // Makes the A record named `subDomain` in `domain` hold `value`: fetches a fresh list, takes
@@ -71,7 +84,8 @@ class DNSPod {
   // error, "update record error" when the provider's status code is not "1".
   Error SetDdnsRecord(const std::string& domain, const std::string& subDomain,
                       const std::string& value);
-  // The same, telling a refused login apart.
+  // The same, telling a refused account apart: from "Record.List", or from "Record.Ddns", whose
+  // error stays "update record error".
   RecordCallOutcome UpdateRecord(const std::string& domain, const std::string& subDomain,
                                  const std::string& value);
 
@@ -79,6 +93,10 @@ class DNSPod {
   RecordCache RecordList;
 
  private:
+  // The refusal for a reply whose status code is account-level; its message is dropped when it
+  // holds the secret part of the login.
+  AccountRefusal refusal(const AccountCode& code, std::string message) const;
+
   FormPoster post_;
   std::string api_base_;
 };

@@ -10,6 +10,7 @@
 #include "provider/dnspod.h"
 #include "provider/http_exchange.h"
 #include "service/logger.h"
+#include "service/record_api_pause.h"
 #include "service/run_order.h"
 #include "service/run_outcome.h"
 #include "service/update_run.h"
@@ -27,6 +28,7 @@ struct RunParts {
   LastPublicNetworkIp* last_public_network_ip;
   RunOrder* run_order;
   Logger* logger;
+  RecordApiPause* record_api_pause;
   // Each sees the error of every address lookup or form post, success included; either may be
   // empty. The soak counts failures with them.
   std::function<void(const Error&)> saw_lookup;

@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "provider/dnspod.h"
 #include "service/logger.h"
+#include "service/record_api_pause.h"
 #include "service/run_order.h"
 #include "service/run_outcome.h"
 #include "support/text.h"
@@ -35,6 +36,7 @@ struct UpdateRunContext {
   LastPublicNetworkIp* last_public_network_ip;
   RunOrder* run_order;
   Logger* logger;
+  RecordApiPause* record_api_pause;
 };
 
 // The log messages, byte for byte.
@@ -49,8 +51,10 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 //  3. otherwise enters the record phase (one run at a time) and clears the memory, so that no
 //     run concludes "unchanged" from it while records change;
 //  4. has `dnspod` set every record of config.DomainList in order (duplicates too), logging
-//     kRefreshedMessage or kFailedMessage for each, never an error's text; once the API has
-//     refused the login, the remaining records are logged as failed without a request;
+//     kRefreshedMessage or kFailedMessage for each, never an error's text; a record that
+//     context.record_api_pause keeps from the API (DNSPod refused the account, in this run or
+//     before it) is logged as failed without a request, and a refusal starts or lengthens the
+//     pause; a run that the API answered otherwise ends the pause's sequence;
 //  5. remembers the address when every record succeeded and leaves the memory empty otherwise,
 //     so a record that failed is tried again by the next run.
 // Before each record the run checks whether it has been overtaken (a run that started later

@@ -110,6 +110,7 @@ void WholeSystem::rewire() {
       .last_public_network_ip = &last_public_network_ip_,
       .run_order = &run_order_,
       .logger = &logger_,
+      .record_api_pause = &record_api_pause_,
       .saw_lookup = nullptr,
       .saw_post = nullptr,
   });

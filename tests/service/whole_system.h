@@ -120,6 +120,7 @@ class WholeSystem {
   Config config_{.LoginToken = kLogin, .DomainList = {}};
   vantrel::LastPublicNetworkIp last_public_network_ip_;
   RunOrder run_order_;
+  RecordApiPause record_api_pause_;
   // What the logger wrote, one element per write.
   mutable std::mutex log_mutex_;
   std::vector<std::string> writes_;          // guarded by log_mutex_
