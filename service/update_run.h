@@ -56,7 +56,9 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 //     before it) is logged as failed without a request, and a refusal starts or lengthens the
 //     pause; a run that the API answered otherwise ends the pause's sequence;
 //  5. remembers the address when every record succeeded and leaves the memory empty otherwise,
-//     so a record that failed is tried again by the next run.
+//     so a record that failed is tried again by the next run. A pause begins only in a run
+//     that cleared the memory and failed a record, so the runs it holds back find the memory
+//     empty and log their records as failed rather than "unchanged".
 // Before each record the run checks whether it has been overtaken (a run that started later
 // looked up another address); if so it ends there, with no request, log line or memory write.
 // Returns what the run did, for the service's status line (nothing of it is logged).
