@@ -511,6 +511,7 @@ void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_fi
                 [] { return std::chrono::system_clock::now(); });
   LastPublicNetworkIp last_public_network_ip;
   RunOrder run_order;
+  RecordApiPause record_api_pause;
   RunWiring wiring(RunParts{
       .login_token = kLoginToken,
       .client = &client,
@@ -519,6 +520,7 @@ void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_fi
       .last_public_network_ip = &last_public_network_ip,
       .run_order = &run_order,
       .logger = &logger,
+      .record_api_pause = &record_api_pause,
       .saw_lookup =
           [&figures](const Error& error) {
             if (!error.ok()) ++figures.lookup_failures;

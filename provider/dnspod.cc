@@ -73,8 +73,13 @@ Form DNSPod::publicRequest() const {
   return Form{{"login_token", {LoginToken}}, {"format", {"json"}}};
 }
 
-bool IsLoginRefusal(std::string_view status_code) {
-  return status_code == "-1" || status_code == "-8";
+AccountRefusal DNSPod::refusal(const AccountCode& code, std::string message) const {
+  const std::size_t comma = LoginToken.find(',');
+  const std::string_view secret = comma == std::string::npos
+                                      ? std::string_view(LoginToken)
+                                      : std::string_view(LoginToken).substr(comma + 1);
+  if (!secret.empty() && message.find(secret) != std::string::npos) message.clear();
+  return {std::string(code.code), std::move(message), code.pause};
 }
 
 Error DNSPod::GetRecordList(const std::string& domain) { return FetchRecordList(domain).error; }
@@ -88,11 +93,16 @@ RecordCallOutcome DNSPod::FetchRecordList(const std::string& domain,
   auto list = std::make_shared<vantrel::RecordList>();
   if (Error e = DecodeRecordList(reply.value, *list); !e.ok()) return {e};
   if (list->Status.Code != "1") {
-    return {Error::Fail(list->Status.Message), IsLoginRefusal(list->Status.Code)};
+    RecordCallOutcome failed{Error::Fail(list->Status.Message), RecordCallOutcome::Kind::kAnswered};
+    if (const AccountCode* code = FindAccountCode(list->Status.Code); code != nullptr) {
+      failed.kind = RecordCallOutcome::Kind::kAccountRefused;
+      failed.refusal = refusal(*code, list->Status.Message);
+    }
+    return failed;
   }
   if (fetched != nullptr) *fetched = list;
   RecordList.Store(domain, std::move(list));
-  return {};
+  return {.error = {}, .kind = RecordCallOutcome::Kind::kAnswered};
 }
 
 Error DNSPod::SetDdnsRecord(const std::string& domain, const std::string& subDomain,
@@ -115,12 +125,16 @@ RecordCallOutcome DNSPod::UpdateRecord(const std::string& domain, const std::str
       }
     }
   }
-  if (found == nullptr || found->Id.empty()) return {Error::Fail("record not found")};
-  if (found->Value == value) return {};
+  // From here on the API has answered this call, whatever follows.
+  RecordCallOutcome outcome{.error = {}, .kind = RecordCallOutcome::Kind::kAnswered};
+  if (found == nullptr || found->Id.empty()) {
+    outcome.error = Error::Fail("record not found");
+    return outcome;
+  }
+  if (found->Value == value) return outcome;
   if (may_change && !may_change()) {
-    RecordCallOutcome stopped{Error::Fail("stopped before the change")};
-    stopped.stopped = true;
-    return stopped;
+    return {.error = Error::Fail("stopped before the change"),
+            .kind = RecordCallOutcome::Kind::kStopped};
   }
 
   Form form = publicRequest();
@@ -130,11 +144,26 @@ RecordCallOutcome DNSPod::UpdateRecord(const std::string& domain, const std::str
   form["record_line"] = {found->Line};
   form["value"] = {value};
   Result<std::string> reply = post_(api_base_ + "/Record.Ddns", form);
-  if (!reply.error.ok()) return {reply.error};
+  if (!reply.error.ok()) {
+    outcome.error = reply.error;
+    return outcome;
+  }
   DdnsReply ddns;
-  if (Error e = DecodeDdnsReply(reply.value, ddns); !e.ok()) return {e};
-  if (ddns.Status.Code != "1") return {Error::Fail("update record error")};
-  return {};
+  if (Error e = DecodeDdnsReply(reply.value, ddns); !e.ok()) {
+    outcome.error = e;
+    return outcome;
+  }
+  if (ddns.Status.Code == "1") return outcome;
+  outcome.error = Error::Fail("update record error");
+  if (const AccountCode* code = FindAccountCode(ddns.Status.Code); code != nullptr) {
+    // The verdict is DdnsReply's; the message is read apart, and stays empty when the reply's
+    // status holds something other than text where a message would be.
+    ReplyStatus status;
+    const bool with_message = DecodeReplyStatus(reply.value, status).ok();
+    outcome.kind = RecordCallOutcome::Kind::kAccountRefused;
+    outcome.refusal = refusal(*code, with_message ? status.Status.Message : std::string());
+  }
+  return outcome;
 }
 
 }  // namespace vantrel

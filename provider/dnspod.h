@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "provider/account_codes.h"
 #include "provider/record_reply.h"
 #include "support/text.h"
 
@@ -65,21 +66,31 @@ class RecordCache {
   std::size_t bytes_ = 0;                 // guarded by mutex_
 };
 
-// The outcome of one record call, for callers that must tell a refused login from the other
-// failures.
-struct RecordCallOutcome {
-  Error error;
-  // "Record.List" answered with a status code that refuses the login itself ("-1": login
-  // failed, "-8": login blocked after too many failures). Every further call with the same
-  // login would be refused too, and counts towards the provider's ban on failed logins.
-  bool login_refused = false;
-  // The caller's check before the change request said not to send it: nothing was changed, and
-  // `error` says so.
-  bool stopped = false;
+// An answer of the record API that refuses the whole login or account (provider/account_codes.h)
+// rather than the one call.
+struct AccountRefusal {
+  std::string code;     // the status code, as received
+  std::string message;  // DNSPod's status message as received; empty when it held the token
+  AccountPause pause = AccountPause::kGrowing;
+
+  friend bool operator==(const AccountRefusal&, const AccountRefusal&) = default;
 };
 
-// True for the "Record.List" status codes that refuse the login: "-1" and "-8".
-bool IsLoginRefusal(std::string_view status_code);
+// The outcome of one record call, for callers that must tell a refused account from the other
+// failures.
+struct RecordCallOutcome {
+  enum class Kind {
+    kNoAnswer,        // the exchange failed or its reply could not be decoded
+    kAnswered,        // the API answered, with success or with a failure of this call alone
+    kAccountRefused,  // an answer's status code refuses the login or the account
+    kStopped,         // the caller's check said not to send the change request: nothing changed
+  };
+  Error error;
+  Kind kind = Kind::kNoAnswer;
+  // kAccountRefused only. Every further call with the same login would be refused too, and
+  // counts towards DNSPod's lock of the API login.
+  AccountRefusal refusal{};
+};
 
 class DNSPod {
  public:
@@ -93,7 +104,7 @@ class DNSPod {
   // decoder's error, or the provider's status message verbatim (possibly empty) when the status
   // code is not "1". A failed call leaves the cache as it was.
   Error GetRecordList(const std::string& domain);
-  // The same, telling a refused login apart; on success `list`, when given, receives the
+  // The same, telling a refused account apart; on success `list`, when given, receives the
   // snapshot fetched.
   RecordCallOutcome FetchRecordList(const std::string& domain,
                                     std::shared_ptr<const vantrel::RecordList>* list = nullptr);
@@ -104,9 +115,10 @@ class DNSPod {
   // error, "update record error" when the provider's status code is not "1".
   Error SetDdnsRecord(const std::string& domain, const std::string& subDomain,
                       const std::string& value);
-  // The same, telling a refused login apart. When `may_change` is given, it is asked once the
-  // list has come, before any "Record.Ddns" is sent; when it answers false, nothing more is
-  // sent and the outcome is `stopped` with the error "stopped before the change".
+  // The same, telling a refused account apart: from "Record.List", or from "Record.Ddns", whose
+  // error stays "update record error". When `may_change` is given, it is asked once the list has
+  // come, before any "Record.Ddns" is sent; when it answers false, nothing more is sent and the
+  // outcome is kStopped with the error "stopped before the change".
   RecordCallOutcome UpdateRecord(const std::string& domain, const std::string& subDomain,
                                  const std::string& value,
                                  const std::function<bool()>& may_change = nullptr);
@@ -115,6 +127,10 @@ class DNSPod {
   RecordCache RecordList;
 
  private:
+  // The refusal for a reply whose status code is account-level; its message is dropped when it
+  // holds the secret part of the login.
+  AccountRefusal refusal(const AccountCode& code, std::string message) const;
+
   FormPoster post_;
   std::string api_base_;
 };

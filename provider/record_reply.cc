@@ -156,6 +156,17 @@ constexpr std::array<Field<DdnsReply>, 1> kDdnsReplyFields{{
     {"status", &ddnsStatusField},
 }};
 
+Error replyStatusField(JsonReader& in, ReplyStatus& out, std::string_view key) {
+  ListStatus status;
+  if (Error e = decodeObject(in, status, kListStatusFields, key); !e.ok()) return e;
+  out.Status = std::move(status);
+  return {};
+}
+
+constexpr std::array<Field<ReplyStatus>, 1> kReplyStatusFields{{
+    {"status", &replyStatusField},
+}};
+
 // A whole reply: an object, or null for an empty one, and nothing after it.
 template <typename T, std::size_t N>
 Error decodeReply(std::string_view body, T& out, const std::array<Field<T>, N>& fields) {
@@ -176,6 +187,10 @@ Error DecodeRecordList(std::string_view body, RecordList& out) {
 
 Error DecodeDdnsReply(std::string_view body, DdnsReply& out) {
   return decodeReply(body, out, kDdnsReplyFields);
+}
+
+Error DecodeReplyStatus(std::string_view body, ReplyStatus& out) {
+  return decodeReply(body, out, kReplyStatusFields);
 }
 
 }  // namespace vantrel

@@ -80,9 +80,18 @@ struct DdnsReply {
   friend bool operator==(const DdnsReply&, const DdnsReply&) = default;
 };
 
+// The status alone of any reply of the record API ("Record.List", "Record.Ddns"), with its
+// message: the rest of the reply is skipped, whatever it holds.
+struct ReplyStatus {
+  ListStatus Status{};
+
+  friend bool operator==(const ReplyStatus&, const ReplyStatus&) = default;
+};
+
 // Decode `body` into `out`, which should be freshly constructed. On failure returns the
 // decoder's error (what `out` holds then is unspecified).
 Error DecodeRecordList(std::string_view body, RecordList& out);
 Error DecodeDdnsReply(std::string_view body, DdnsReply& out);
+Error DecodeReplyStatus(std::string_view body, ReplyStatus& out);
 
 }  // namespace vantrel

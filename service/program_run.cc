@@ -22,6 +22,13 @@ RunOrder& runOrder() {
   return order;
 }
 
+// Never destroyed, for the same reason. It lives in the process alone: a restart tries the
+// record API at once.
+RecordApiPause& recordApiPause() {
+  static RecordApiPause& pause = *new RecordApiPause();
+  return pause;
+}
+
 }  // namespace
 
 RunParts ProgramRunParts(std::string login_token, Logger& logger, RunProgress& progress) {
@@ -33,6 +40,7 @@ RunParts ProgramRunParts(std::string login_token, Logger& logger, RunProgress& p
       .last_public_network_ip = &lastPublicNetworkIp(),
       .run_order = &runOrder(),
       .logger = &logger,
+      .record_api_pause = &recordApiPause(),
       .progress = &progress,
       .saw_lookup = nullptr,
       .saw_post = nullptr,

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vantrel {
@@ -17,6 +19,15 @@ struct RunOutcome {
   std::string ip;           // empty for kLookupFailed
   std::size_t records = 0;  // records tried (kRecordsTried only)
   std::size_t failed = 0;   // of those, how many failed
+
+  // DNSPod refused the login or the account, in this run or in one before it whose pause kept
+  // this run from the record API (kRecordsTried only).
+  struct Refusal {
+    std::string code;
+    std::string message;            // DNSPod's, as received (possibly empty)
+    std::uint64_t paused_runs = 0;  // scheduled runs after this one that skip the record API
+  };
+  std::optional<Refusal> refusal{};
 };
 
 }  // namespace vantrel

@@ -24,6 +24,7 @@ RunWiring::RunWiring(RunParts parts)
           .last_public_network_ip = parts_.last_public_network_ip,
           .run_order = parts_.run_order,
           .logger = parts_.logger,
+          .record_api_pause = parts_.record_api_pause,
           .progress = parts_.progress,
       } {}
 

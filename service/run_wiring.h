@@ -10,6 +10,7 @@
 #include "provider/dnspod.h"
 #include "provider/http_exchange.h"
 #include "service/logger.h"
+#include "service/record_api_pause.h"
 #include "service/run_order.h"
 #include "service/run_outcome.h"
 #include "service/run_progress.h"
@@ -28,6 +29,7 @@ struct RunParts {
   LastPublicNetworkIp* last_public_network_ip;
   RunOrder* run_order;
   Logger* logger;
+  RecordApiPause* record_api_pause;
   // Follows the runs for the watchdog; may be null.
   RunProgress* progress = nullptr;
   // Each sees the error of every address lookup or form post, success included; either may be

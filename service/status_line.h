@@ -1,9 +1,12 @@
 // The one-line summary of the latest run that the service shows to its supervisor (systemd's
-// STATUS=, seen in `systemctl status`). Built only from fixed English phrases, addresses, counts
-// and times: never a token, a reply or an error's text.
+// STATUS=, seen in `systemctl status`). Built from fixed English phrases, addresses, counts and
+// times, never a token or an error's text; the one piece of a reply it shows is DNSPod's status
+// message when DNSPod refused the account, cut to its printable characters (the record client
+// drops a message that holds the token).
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -14,6 +17,20 @@ namespace vantrel {
 
 // "YYYY-MM-DD HH:MM:SS" for the broken-down local time `t`.
 std::string StatusTime(const std::tm& t);
+
+// "HH:MM:SS" for the broken-down local time `t`.
+std::string ClockTime(const std::tm& t);
+
+// The most characters of DNSPod's message that a status line shows.
+inline constexpr std::size_t kMaxShownMessage = 120;
+
+// The line for a run in which DNSPod refused the login or the account, or whose records the
+// pause that followed held back; `next_try` is the ClockTime of the first run after the pause:
+//   "DNSPod refused the login (-1 登录失败); record calls paused for 3 runs, until about 14:05:30"
+//   "DNSPod refused the login (-1 登录失败); record calls resume next run, at about 14:05:30"
+// DNSPod's message appears with its printable characters only (no control, format or line
+// separator characters), at most kMaxShownMessage of them.
+std::string RefusalLine(const RunOutcome::Refusal& refusal, const std::string& next_try);
 
 // The last address that every record took, and when (StatusTime text); both empty before.
 struct LastApplied {
@@ -27,7 +44,8 @@ struct LastApplied {
 //   "203.0.113.7 unchanged at NOW"
 //   "address lookup failed at NOW; last applied 203.0.113.7 at THEN"
 //   "address lookup failed at NOW; nothing applied yet"
-// and no line (empty) for a run that a later one overtook: that one reports.
+// and no line (empty) for a run that a later one overtook: that one reports. (A run with a
+// refusal gets its RefusalLine from StatusTracker instead.)
 // `retry` is the schedule's period, shown in whole seconds.
 std::string StatusLine(const RunOutcome& outcome, const std::string& now,
                        const LastApplied& last_applied, std::chrono::seconds retry);
@@ -38,7 +56,8 @@ class StatusTracker {
  public:
   explicit StatusTracker(std::chrono::seconds retry) : retry_(retry) {}
 
-  // The line for `outcome`, ended at the local time `now`.
+  // The line for `outcome`, ended at the local time `now`: its RefusalLine when it carries a
+  // refusal, the next try being a period for each paused run and one more after `now`.
   std::string Line(const RunOutcome& outcome, std::chrono::system_clock::time_point now);
 
  private:

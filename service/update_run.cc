@@ -1,5 +1,6 @@
 #include "service/update_run.h"
 
+#include <optional>
 #include <utility>
 
 #include "support/local_time.h"
@@ -71,9 +72,11 @@ RunOutcome runOnce(const UpdateRunContext& context, DNSPod& dnspod, const Config
   context.last_public_network_ip->Set(std::string());
 
   bool all_succeeded = true;
-  // Once the API has refused the login, every further call of this run would be refused too,
-  // and each counts towards the provider's ban on failed logins.
-  bool login_refused = false;
+  // Once DNSPod has refused the account, every further call would be refused too, and each
+  // counts towards its lock of the API login: the pause keeps them back, from this run's next
+  // record on, and from whichever run it covers.
+  RecordApiPause& pause = *context.record_api_pause;
+  bool answered = false;
   // A run that started later saw another address and will bring every record to it; going on
   // would put this run's older address back. Asked before each record and again before each
   // change request, once the record's list has come.
@@ -84,15 +87,22 @@ RunOutcome runOnce(const UpdateRunContext& context, DNSPod& dnspod, const Config
       return result;
     }
     bool succeeded = false;
-    if (!login_refused) {
+    if (const std::optional<RecordApiPause::Closed> closed = pause.ClosedFor(ticket)) {
+      result.refusal = {closed->refusal.code, closed->refusal.message, closed->runs_left};
+    } else {
       const RecordCallOutcome outcome =
           dnspod.UpdateRecord(record.Domain, record.Prefix, ip, still_newest);
-      if (outcome.stopped) {
+      if (outcome.kind == RecordCallOutcome::Kind::kStopped) {
         result.kind = RunOutcome::Kind::kOvertaken;
         return result;
       }
       succeeded = outcome.error.ok();
-      login_refused = outcome.login_refused;
+      if (outcome.kind == RecordCallOutcome::Kind::kAccountRefused) {
+        result.refusal = {outcome.refusal.code, outcome.refusal.message,
+                          pause.Refused(ticket, outcome.refusal)};
+      } else if (outcome.kind == RecordCallOutcome::Kind::kAnswered) {
+        answered = true;
+      }
     }
     // The error's own text is never shown: one fixed line per record.
     const char* message = succeeded ? kRefreshedMessage : kFailedMessage;
@@ -107,6 +117,7 @@ RunOutcome runOnce(const UpdateRunContext& context, DNSPod& dnspod, const Config
   // Remember the address only when every record holds it; otherwise the memory stays empty, so
   // the next run goes to the records again, even if the address returns to an earlier one.
   if (all_succeeded) context.last_public_network_ip->Set(std::move(ip));
+  if (answered && !result.refusal) pause.Answered(ticket);
   result.kind = RunOutcome::Kind::kRecordsTried;
   return result;
 }

@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "provider/dnspod.h"
 #include "service/logger.h"
+#include "service/record_api_pause.h"
 #include "service/run_order.h"
 #include "service/run_outcome.h"
 #include "service/run_progress.h"
@@ -36,6 +37,7 @@ struct UpdateRunContext {
   LastPublicNetworkIp* last_public_network_ip;
   RunOrder* run_order;
   Logger* logger;
+  RecordApiPause* record_api_pause;
   // Told when a run holds the record phase and when it ends, for the watchdog; may be null.
   RunProgress* progress = nullptr;
 };
@@ -55,10 +57,14 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 //     may have just applied this address: kUnchangedMessage, no request), then clears the
 //     memory, so that no run concludes "unchanged" from it while records change;
 //  5. has `dnspod` set every record of config.DomainList in order (duplicates too), logging
-//     kRefreshedMessage or kFailedMessage for each, never an error's text; once the API has
-//     refused the login, the remaining records are logged as failed without a request;
+//     kRefreshedMessage or kFailedMessage for each, never an error's text; a record that
+//     context.record_api_pause keeps from the API (DNSPod refused the account, in this run or
+//     before it) is logged as failed without a request, and a refusal starts or lengthens the
+//     pause; a run that the API answered otherwise ends the pause's sequence;
 //  6. remembers the address when every record succeeded and leaves the memory empty otherwise,
-//     so a record that failed is tried again by the next run.
+//     so a record that failed is tried again by the next run. A pause begins only in a run
+//     that cleared the memory and failed a record, so the runs it holds back find the memory
+//     empty and log their records as failed rather than "unchanged".
 // Before each record, and before each change request once the record's list has come, the run
 // checks whether it has been overtaken (a run that started later looked up another address); if
 // so it ends there, with no further request, log line or memory write.

@@ -1,7 +1,8 @@
 // The reply decoders on arbitrary bytes: they never crash, fail only with "json: " errors, and
 // give valid UTF-8 text; a reply that decodes as a record list decodes as a Record.Ddns reply
-// with the same status code. On input that nlohmann-json can judge, both decoders agree with
-// the reference built on it, on accept/reject and on every field.
+// with the same status code, and as a reply status with the same status. On input that
+// nlohmann-json can judge, both decoders agree with the reference built on it, on accept/reject and
+// on every field.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,6 +41,12 @@ std::string describe(const DdnsReply& reply) {
   return "{Status={Code=" + Printable(reply.Status.Code) + "}}";
 }
 
+std::string describe(const ReplyStatus& reply) {
+  return "{Status={Code=" + Printable(reply.Status.Code) +
+         " Message=" + Printable(reply.Status.Message) +
+         " CreatedAt=" + Printable(reply.Status.CreatedAt) + "}}";
+}
+
 template <typename Reply>
 std::string describe(const std::optional<Reply>& reply) {
   return reply ? describe(*reply) : "failure";
@@ -76,8 +83,10 @@ void check(const std::string& input) {
   const Error list_error = DecodeRecordList(input, list);
   DdnsReply ddns;
   const Error ddns_error = DecodeDdnsReply(input, ddns);
+  ReplyStatus status;
+  const Error status_error = DecodeReplyStatus(input, status);
 
-  for (const Error* error : {&list_error, &ddns_error}) {
+  for (const Error* error : {&list_error, &ddns_error, &status_error}) {
     if (!error->ok() && error->Message().rfind("json: ", 0) != 0) {
       fail(input, "error without the \"json: \" prefix: " + error->Message());
     }
@@ -88,10 +97,20 @@ void check(const std::string& input) {
   if (ddns_error.ok() && !isValidUtf8(ddns.Status.Code)) {
     fail(input, "Record.Ddns reply holds invalid UTF-8: " + describe(ddns));
   }
+  if (status_error.ok() &&
+      (!isValidUtf8(status.Status.Code) || !isValidUtf8(status.Status.Message) ||
+       !isValidUtf8(status.Status.CreatedAt))) {
+    fail(input, "reply status holds invalid UTF-8: " + describe(status));
+  }
   // The Record.Ddns reply reads a subset of what the record list reads.
   if (list_error.ok() && (!ddns_error.ok() || ddns.Status.Code != list.Status.Code)) {
     fail(input,
          "record list " + describe(list) + " but Record.Ddns reply " + describe(ddns_error, ddns));
+  }
+  // So does the status alone, and it reads the record list's status whole.
+  if (list_error.ok() && (!status_error.ok() || status.Status != list.Status)) {
+    fail(input,
+         "record list " + describe(list) + " but reply status " + describe(status_error, status));
   }
 
   const testing::ReferenceDecoding want = testing::ReferenceDecode(input);
@@ -107,6 +126,11 @@ void check(const std::string& input) {
       (ddns_error.ok() && ddns != *want.ddns_reply)) {
     fail(input, "DecodeDdnsReply gives " + describe(ddns_error, ddns) + "\nreference gives " +
                     describe(want.ddns_reply) + nlohmann);
+  }
+  if (status_error.ok() != want.reply_status.has_value() ||
+      (status_error.ok() && status != *want.reply_status)) {
+    fail(input, "DecodeReplyStatus gives " + describe(status_error, status) + "\nreference gives " +
+                    describe(want.reply_status) + nlohmann);
   }
 }
 

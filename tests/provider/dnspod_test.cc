@@ -290,24 +290,98 @@ TEST_F(DnspodTest, ExchangeErrorOfTheListIsPassedOn) {
   EXPECT_EQ(client_.RecordList.Load("example.com"), nullptr);
 }
 
-TEST_F(DnspodTest, TellsARefusedLoginFromOtherFailures) {
+// The kind of every outcome, from either call: an account-level status code (from the one
+// table) refuses the account, with DNSPod's code and message; every other answer is a failure
+// of the call alone, and a failed exchange or an undecodable reply is no answer at all.
+TEST_F(DnspodTest, TellsARefusedAccountFromOtherOutcomes) {
+  using Kind = RecordCallOutcome::Kind;
   struct Case {
     const char* label;
     std::string list_reply;  // empty: the list exchange fails
-    const char* ddns_reply;  // null: no update is sent
-    bool refused;
+    const char* ddns_reply;  // null: no update is sent; "": the update's exchange fails
+    Kind kind;
+    AccountRefusal refusal;  // kAccountRefused only
   };
   const std::string record_elsewhere = listReply({record("11", "home", "A", "203.0.113.7")});
+  const std::string record_there = listReply({record("11", "home", "A", "198.51.100.23")});
+  const auto listStatus = [](const std::string& code, const std::string& message) {
+    return R"({"status":{"code":")" + code + R"(","message":")" + message + R"("}})";
+  };
   const Case cases[] = {
-      {"login failed", R"({"status":{"code":"-1","message":"Login failed"}})", nullptr, true},
-      {"login blocked", R"({"status":{"code":"-8","message":"Login blocked"}})", nullptr, true},
-      {"any spelling of the code", R"({"status":{"code":"1","CODE":"-8"}})", nullptr, true},
-      {"other status code", R"({"status":{"code":"8","message":"x"}})", nullptr, false},
-      {"domain error", R"({"status":{"code":"-15","message":"x"}})", nullptr, false},
-      {"exchange failure", "", nullptr, false},
-      {"undecodable list", "<html>", nullptr, false},
-      {"record not found", listReply({}), nullptr, false},
-      {"update refused", record_elsewhere, R"({"status":{"code":"-1"}})", false},
+      {"login failed",
+       listStatus("-1", "登录失败"),
+       nullptr,
+       Kind::kAccountRefused,
+       {"-1", "登录失败", AccountPause::kGrowing}},
+      {"over the API's limit",
+       listStatus("-2", "API使用超出限制"),
+       nullptr,
+       Kind::kAccountRefused,
+       {"-2", "API使用超出限制", AccountPause::kHour}},
+      {"no right to the interface",
+       listStatus("-7", "x"),
+       nullptr,
+       Kind::kAccountRefused,
+       {"-7", "x", AccountPause::kGrowing}},
+      {"login blocked",
+       listStatus("-8", "Login blocked"),
+       nullptr,
+       Kind::kAccountRefused,
+       {"-8", "Login blocked", AccountPause::kHour}},
+      {"account locked",
+       listStatus("83", "locked"),
+       nullptr,
+       Kind::kAccountRefused,
+       {"83", "locked", AccountPause::kGrowing}},
+      {"unusual location",
+       listStatus("85", ""),
+       nullptr,
+       Kind::kAccountRefused,
+       {"85", "", AccountPause::kGrowing}},
+      {"function paused",
+       listStatus("-99", "later"),
+       nullptr,
+       Kind::kAccountRefused,
+       {"-99", "later", AccountPause::kGrowing}},
+      {"any spelling of the code",
+       R"({"status":{"code":"1","CODE":"-8"}})",
+       nullptr,
+       Kind::kAccountRefused,
+       {"-8", "", AccountPause::kHour}},
+      {"a message holding the token is dropped",
+       listStatus("-1", "bad token 0123456789abcdef given"),
+       nullptr,
+       Kind::kAccountRefused,
+       {"-1", "", AccountPause::kGrowing}},
+      {"other status code", listStatus("8", "x"), nullptr, Kind::kAnswered, {}},
+      {"domain error", listStatus("-15", "x"), nullptr, Kind::kAnswered, {}},
+      {"a code only looking like one", listStatus(" -1", "x"), nullptr, Kind::kAnswered, {}},
+      {"reseller-only code", listStatus("-3", "x"), nullptr, Kind::kAnswered, {}},
+      {"exchange failure", "", nullptr, Kind::kNoAnswer, {}},
+      {"undecodable list", "<html>", nullptr, Kind::kNoAnswer, {}},
+      {"record not found", listReply({}), nullptr, Kind::kAnswered, {}},
+      {"update refused for the record",
+       record_elsewhere,
+       R"({"status":{"code":"8"}})",
+       Kind::kAnswered,
+       {}},
+      {"update's exchange failure", record_elsewhere, "", Kind::kAnswered, {}},
+      {"update refuses the login",
+       record_elsewhere,
+       R"({"status":{"code":"-1","message":"登录失败"},"record":7})",
+       Kind::kAccountRefused,
+       {"-1", "登录失败", AccountPause::kGrowing}},
+      {"update over the limit",
+       record_elsewhere,
+       R"({"status":{"code":"-2"}})",
+       Kind::kAccountRefused,
+       {"-2", "", AccountPause::kHour}},
+      // The status code decides; a message that is not text is only left out.
+      {"update refusal with a number for a message",
+       record_elsewhere,
+       R"({"status":{"code":"-8","message":5}})",
+       Kind::kAccountRefused,
+       {"-8", "", AccountPause::kHour}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -318,14 +392,38 @@ TEST_F(DnspodTest, TellsARefusedLoginFromOtherFailures) {
     } else {
       api.Reply(c.list_reply);
     }
-    if (c.ddns_reply != nullptr) api.Reply(c.ddns_reply);
+    if (c.ddns_reply != nullptr && *c.ddns_reply == '\0') {
+      api.Fail("Could not connect");
+    } else if (c.ddns_reply != nullptr) {
+      api.Reply(c.ddns_reply);
+    }
     const RecordCallOutcome outcome = client.UpdateRecord("example.com", "home", "198.51.100.23");
     EXPECT_FALSE(outcome.error.ok());
-    EXPECT_EQ(outcome.login_refused, c.refused);
+    EXPECT_EQ(outcome.kind, c.kind);
+    if (c.kind == Kind::kAccountRefused) {
+      EXPECT_EQ(outcome.refusal, c.refusal);
+    }
     EXPECT_EQ(api.RepliesLeft(), 0u);
-    api.Reply(c.list_reply.empty() ? record_elsewhere : c.list_reply);
-    EXPECT_EQ(client.FetchRecordList("example.com").login_refused, c.refused);
+    // The same list reply to "Record.List" alone.
+    if (c.ddns_reply != nullptr) continue;
+    if (c.list_reply.empty()) {
+      api.Fail("Could not connect");
+    } else {
+      api.Reply(c.list_reply);
+    }
+    const RecordCallOutcome listed = client.FetchRecordList("example.com");
+    EXPECT_EQ(listed.kind, c.kind);
+    if (c.kind == Kind::kAccountRefused) {
+      EXPECT_EQ(listed.refusal, c.refusal);
+    }
   }
+  // Success is an answer too.
+  FakeApi api;
+  DNSPod client(kLogin, api.Poster(), kApi);
+  api.Reply(record_there);
+  const RecordCallOutcome done = client.UpdateRecord("example.com", "home", "198.51.100.23");
+  EXPECT_THAT(done.error, IsOk());
+  EXPECT_EQ(done.kind, Kind::kAnswered);
 }
 
 // The cache keeps what fits in its bound, dropping the least recently stored or loaded entries,

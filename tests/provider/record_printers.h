@@ -40,4 +40,10 @@ inline void PrintTo(const DdnsReply& reply, std::ostream* os) {
   *os << "{Status={Code=" << ::testing::PrintToString(reply.Status.Code) << "}}";
 }
 
+inline void PrintTo(const ReplyStatus& reply, std::ostream* os) {
+  *os << "{Status={Code=" << ::testing::PrintToString(reply.Status.Code)
+      << " Message=" << ::testing::PrintToString(reply.Status.Message)
+      << " CreatedAt=" << ::testing::PrintToString(reply.Status.CreatedAt) << "}}";
+}
+
 }  // namespace vantrel

@@ -1,4 +1,4 @@
-// The reply decoder against nlohmann-json: on a corpus of UTF-8 inputs, both must agree on
+// The reply decoders against nlohmann-json: on a corpus of UTF-8 inputs, both must agree on
 // accept/reject and on every decoded field. The reference (tests/testing/reference_reply_decoder)
 // applies the decoding rules to nlohmann's tree itself, so it shares no code with the decoder.
 #include <gmock/gmock.h>
@@ -268,6 +268,14 @@ Outcome compare(const std::string& input) {
       << (ddns_error.ok() ? "" : ddns_error.Message());
   if (ddns_error.ok() && want.ddns_reply) {
     EXPECT_EQ(got_ddns, *want.ddns_reply);
+  }
+
+  ReplyStatus got_status;
+  const Error status_error = DecodeReplyStatus(input, got_status);
+  EXPECT_EQ(status_error.ok(), want.reply_status.has_value())
+      << (status_error.ok() ? "" : status_error.Message());
+  if (status_error.ok() && want.reply_status) {
+    EXPECT_EQ(got_status, *want.reply_status);
   }
   return Outcome::kCompared;
 }

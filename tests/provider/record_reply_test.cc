@@ -243,6 +243,41 @@ TEST(RecordReplyTest, FailsOnValuesOfAnotherType) {
   EXPECT_EQ(ddns.Status.Code, "1");
 }
 
+// The status alone, with its message, from a reply of either call: the status object follows
+// the record list's rules, and everything else is skipped, whatever it holds.
+TEST(RecordReplyTest, ReplyStatusReadsTheStatusOfAnyReply) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::optional<ListStatus> want;  // nullopt: the decode fails
+  };
+  const std::vector<Case> cases = {
+      {"a Record.Ddns refusal",
+       R"({"status":{"code":"-1","message":"\u767b\u5f55\u5931\u8d25","created_at":"t"},)"
+       R"("record":{"id":16909160}})",
+       ListStatus{.Code = "-1", .Message = "登录失败", .CreatedAt = "t"}},
+      {"records of any type are skipped", R"({"status":{"code":"-8"},"records":7})",
+       ListStatus{.Code = "-8"}},
+      {"folded keys, the later object whole",
+       R"({"STATUS":{"Message":"a","code":"2"},"status":{"CODE":"-2"}})", ListStatus{.Code = "-2"}},
+      {"null", "null", ListStatus{}},
+      {"no status", R"({"record":{}})", ListStatus{}},
+      {"a message that is not text", R"({"status":{"code":"-8","message":5}})", std::nullopt},
+      {"a status that is not an object", R"({"status":"-1"})", std::nullopt},
+      {"top-level array", "[]", std::nullopt},
+      {"trailing text", R"({"status":{"code":"-1"}} x)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplyStatus got;
+    const Error error = DecodeReplyStatus(c.body, got);
+    ASSERT_EQ(error.ok(), c.want.has_value()) << (error.ok() ? "" : error.Message());
+    if (c.want) {
+      EXPECT_EQ(got, ReplyStatus{*c.want});
+    }
+  }
+}
+
 TEST(RecordReplyTest, SkipsUnlistedKeysWithoutConvertingThem) {
   checkListCases({
       {"huge numbers",

@@ -71,6 +71,13 @@ class FakeRecordApi {
     list_delay_ = delay;
   }
 
+  // While `status_code` is not empty, every "Record.Ddns" answers with that status code and
+  // changes nothing.
+  void RefuseUpdates(std::string status_code) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    update_refusal_ = std::move(status_code);
+  }
+
   // Makes the next "Record.List" request, once it has arrived, wait until ReleaseList (at most
   // ten seconds) before it is answered.
   void HoldNextList() {
@@ -146,6 +153,9 @@ class FakeRecordApi {
       return {table_.Answer(endpoint, form), Error()};
     }
     if (endpoint == "Record.Ddns") {
+      if (!update_refusal_.empty()) {
+        return {StatusReplyJson(update_refusal_, "secret detail"), Error()};
+      }
       if (rejected_updates_.count(domain + "/" + FormField(form, "sub_domain"))) {
         return {StatusReplyJson("8", "secret detail"), Error()};
       }
@@ -160,6 +170,7 @@ class FakeRecordApi {
   std::set<std::string> failing_lists_;
   std::set<std::string> rejected_updates_;
   std::string list_refusal_;
+  std::string update_refusal_;
   std::vector<Request> requests_;
   std::chrono::milliseconds list_delay_{0};
   bool hold_next_ = false;

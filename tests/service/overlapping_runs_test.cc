@@ -21,8 +21,10 @@
 namespace vantrel {
 namespace {
 
+using testing::Failed;
 using testing::FakeRecordApi;
 using testing::Refreshed;
+using ::testing::SizeIs;
 using testing::Unchanged;
 using ::testing::UnorderedElementsAreArray;
 using Record = FakeRecordApi::Record;
@@ -82,6 +84,7 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
         .last_public_network_ip = &last_public_network_ip_,
         .run_order = &order_,
         .logger = &logger_,
+        .record_api_pause = &pause_,
     };
     return std::async(std::launch::async, [this, context] {
       return UpdateDnspodDdnsRecord(context, dnspod_, config_);
@@ -153,6 +156,7 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
                  .DomainList = {{"example.com", "www"}, {"example.net", "www"}}};
   LastPublicNetworkIp last_public_network_ip_;
   RunOrder order_;
+  RecordApiPause pause_;
   std::mutex mutex_;
   std::vector<std::string> lines_;
   Logger logger_{[this](std::string_view line) {
@@ -239,6 +243,48 @@ TEST_F(ConcurrentOverlappingRunsTest, NoRecordIsLeftOnTheOlderAddress) {
     }
     if (HasFailure()) break;
   }
+}
+
+// A pause that the older run's refusal starts holds back the newer run that waits for its turn
+// at the records: it logs both records as failed without a request, and the run after the pause
+// tries again.
+TEST_F(ConcurrentOverlappingRunsTest, PauseStartedByTheOlderRunHoldsBackTheWaitingNewerOne) {
+  api_.RefuseLists("-1");
+  // A first refusal pauses for no run; the second in a row skips the next run.
+  std::future<RunOutcome> first = Start(kA);
+  ASSERT_TRUE(Ends(first));
+  const RunOutcome first_outcome = first.get();
+  ASSERT_TRUE(first_outcome.refusal);
+  EXPECT_EQ(first_outcome.refusal->paused_runs, 0u);
+  EXPECT_THAT(api_.TakeRequests(), SizeIs(1));
+
+  api_.HoldNextList();
+  std::future<RunOutcome> older = Start(kA);
+  ASSERT_TRUE(api_.WaitForHeldList());
+  std::future<RunOutcome> newer = Start(kA);
+  ASSERT_TRUE(testing::WaitUntil([this] { return order_.RunsWaitingForRecords() == 1; }));
+  api_.ReleaseList();
+  ASSERT_TRUE(Ends(older));
+  ASSERT_TRUE(Ends(newer));
+
+  EXPECT_THAT(api_.TakeRequests(), SizeIs(1));  // the older run's refused list
+  const RunOutcome older_outcome = older.get();
+  const RunOutcome newer_outcome = newer.get();
+  ASSERT_TRUE(older_outcome.refusal && newer_outcome.refusal);
+  EXPECT_EQ(older_outcome.refusal->paused_runs, 1u);
+  EXPECT_EQ(newer_outcome.refusal->paused_runs, 0u);
+  EXPECT_EQ(newer_outcome.refusal->code, "-1");
+  EXPECT_EQ(newer_outcome.failed, 2u);
+  const std::string failed_com = Failed(kA, "www", "example.com");
+  const std::string failed_net = Failed(kA, "www", "example.net");
+  EXPECT_THAT(Lines(), UnorderedElementsAreArray({failed_com, failed_net, failed_com, failed_net,
+                                                  failed_com, failed_net}));
+
+  api_.RefuseLists("");
+  std::future<RunOutcome> after = Start(kA);
+  ASSERT_TRUE(Ends(after));
+  EXPECT_EQ(after.get().failed, 0u);
+  EXPECT_THAT(api_.TakeRequests(), SizeIs(4));
 }
 
 }  // namespace

@@ -108,5 +108,86 @@ TEST(StatusTrackerTest, RemembersWhatWasLastApplied) {
             "2026-12-16 02:00:00");
 }
 
+TEST(RefusalLineTest, CodeMessageAndNextTry) {
+  const std::string kLoginFailed = "登录失败";
+  struct Case {
+    const char* name;
+    RunOutcome::Refusal refusal;
+    std::string expected;
+  };
+  const std::string hundred_twenty(120, 'x');
+  const std::vector<Case> cases = {
+      {"growing pause",
+       {"-1", kLoginFailed, 3},
+       "DNSPod refused the login (-1 登录失败); record calls paused for 3 runs, until about "
+       "14:05:30"},
+      {"one run",
+       {"-1", kLoginFailed, 1},
+       "DNSPod refused the login (-1 登录失败); record calls paused for 1 run, until about "
+       "14:05:30"},
+      {"no run skipped",
+       {"-1", kLoginFailed, 0},
+       "DNSPod refused the login (-1 登录失败); record calls resume next run, at about 14:05:30"},
+      {"no message",
+       {"-8", "", 119},
+       "DNSPod refused the login (-8); record calls paused for 119 runs, until about 14:05:30"},
+      // Printable characters only: no controls, line breaks, separators or invisible format
+      // characters, which could break the line or hide or reorder what it says.
+      {"unprintable characters dropped",
+       {"85",
+        "a\tb\r\nc\x1b[31m\x7f\xc2\x85\xe2\x80\xa8\xe2\x80\xae\xe2\x80\x8b\xef\xbb\xbf"
+        "d 异地",
+        7},
+       "DNSPod refused the login (85 abc[31md 异地); record calls paused for 7 runs, until about "
+       "14:05:30"},
+      {"only unprintable characters",
+       {"-99", "\n\t", 1},
+       "DNSPod refused the login (-99); record calls paused for 1 run, until about 14:05:30"},
+      {"at most 120 characters",
+       {"-7", hundred_twenty + "yz", 1},
+       "DNSPod refused the login (-7 " + hundred_twenty +
+           "); record calls paused for 1 run, until about 14:05:30"},
+      {"120 characters, not bytes",
+       {"-7", std::string() + "登" + hundred_twenty, 1},
+       "DNSPod refused the login (-7 登" + hundred_twenty.substr(1) +
+           "); record calls paused for 1 run, until about 14:05:30"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RefusalLine(c.refusal, "14:05:30"), c.expected) << c.name;
+  }
+}
+
+// A run that DNSPod refused, or that its pause held back, reports the refusal, with the time of
+// the next try: one period for each paused run and one more, after the run ended.
+TEST(StatusTrackerTest, RefusalShowsWhenTheNextTryComes) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  StatusTracker tracker(30s);
+  const auto at = std::chrono::system_clock::time_point(
+                      std::chrono::sys_days(std::chrono::year(2026) / 12 / 16)) +
+                  std::chrono::hours(14) + std::chrono::minutes(3) + std::chrono::seconds(30);
+  RunOutcome refused{Kind::kRecordsTried, "203.0.113.7", 2, 2};
+  refused.refusal = RunOutcome::Refusal{"-1", "登录失败", 3};
+  EXPECT_EQ(tracker.Line(refused, at),
+            "DNSPod refused the login (-1 登录失败); record calls paused for 3 runs, until about "
+            "14:05:30");
+  refused.refusal->paused_runs = 119;
+  EXPECT_EQ(tracker.Line(refused, at),
+            "DNSPod refused the login (-1 登录失败); record calls paused for 119 runs, until about "
+            "15:03:30");
+  // Without a refusal the run reports as before.
+  refused.refusal.reset();
+  EXPECT_EQ(tracker.Line(refused, at),
+            "2 of 2 records failed at 2026-12-16 14:03:30, retrying in 30 s");
+}
+
+TEST(ClockTimeTest, PadsEveryField) {
+  std::tm t{};
+  t.tm_hour = 7;
+  t.tm_min = 4;
+  t.tm_sec = 9;
+  EXPECT_EQ(ClockTime(t), "07:04:09");
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -60,6 +60,7 @@ TEST(UpdateRunTimeZoneTest, EachRunReadsTheZoneAgain) {
   LastPublicNetworkIp memory;
   memory.Set("203.0.113.7");
   RunOrder order;
+  RecordApiPause pause;
   const UpdateRunContext context{
       .lookup_public_ip = []() -> Result<std::string> {
         return {"203.0.113.7", Error()};
@@ -67,6 +68,7 @@ TEST(UpdateRunTimeZoneTest, EachRunReadsTheZoneAgain) {
       .last_public_network_ip = &memory,
       .run_order = &order,
       .logger = &logger,
+      .record_api_pause = &pause,
   };
   FakeRecordApi api;
   DNSPod dnspod("13490,6b5976c68aba5b14a0558b77c17c3932", api.Poster(), FakeRecordApi::kBase);
@@ -97,12 +99,13 @@ class UpdateRunTest : public ::testing::Test {
   }
 
   // One run; returns its log lines without their date-and-time prefix, which is checked here.
-  std::vector<std::string> Run() {
+  std::vector<std::string> Run() { return Run(context_); }
+  std::vector<std::string> Run(const UpdateRunContext& context) {
     {
       std::lock_guard<std::mutex> lock(lines_mutex_);
       lines_.clear();
     }
-    UpdateDnspodDdnsRecord(context_, dnspod_, config_);
+    UpdateDnspodDdnsRecord(context, dnspod_, config_);
     std::lock_guard<std::mutex> lock(lines_mutex_);
     return lines_;
   }
@@ -119,6 +122,7 @@ class UpdateRunTest : public ::testing::Test {
   Config config_{.LoginToken = "13490,6b5976c68aba5b14a0558b77c17c3932", .DomainList = {}};
   LastPublicNetworkIp last_public_network_ip_;
   RunOrder run_order_;
+  RecordApiPause pause_;
   std::string public_ip_ = "203.0.113.7";
   bool echo_fails_ = false;
   std::mutex lines_mutex_;
@@ -138,6 +142,7 @@ class UpdateRunTest : public ::testing::Test {
       .last_public_network_ip = &last_public_network_ip_,
       .run_order = &run_order_,
       .logger = &logger_,
+      .record_api_pause = &pause_,
   };
 };
 
@@ -232,33 +237,138 @@ TEST_F(UpdateRunTest, EveryRecordFailingForgetsTheAddressAndTheNextRunRetriesAll
   // Neither the errors' texts nor the login reach the log (the lines are exact above).
 }
 
-TEST_F(UpdateRunTest, RefusedLoginFailsTheRestOfTheRunWithoutMoreRequests) {
+TEST_F(UpdateRunTest, RefusedAccountFailsTheRestOfTheRunWithoutMoreRequests) {
   struct Case {
-    const char* status_code;
-    std::size_t requests_per_run;
+    const char* list_code;  // every "Record.List" answers with it ("" : as usual)
+    const char* ddns_code;  // every "Record.Ddns" answers with it ("" : as usual)
+    std::size_t requests;
+    std::size_t next_run_requests;
   };
-  // "-1" and "-8" refuse the login; other codes refuse only the call, so every record is tried.
-  const Case cases[] = {{"-1", 1}, {"-8", 1}, {"8", 3}, {"-15", 3}};
+  // Account-level codes from either call end the run's requests; other codes refuse only the
+  // call, so every record is tried. A first growing refusal pauses for no run, so the next run
+  // tries again from the first record; an hour's refusal keeps the next run from the API.
+  const Case cases[] = {{"-1", "", 1, 1}, {"-8", "", 1, 0},  {"85", "", 1, 1},
+                        {"", "-1", 2, 2}, {"", "-2", 2, 0},  {"", "-99", 2, 2},
+                        {"8", "", 3, 3},  {"-15", "", 3, 3}, {"", "8", 3 + 3, 3 + 3}};
   TwoRecords("198.51.100.1");
   config_.DomainList.push_back({"example.net", "mail"});
+  api_.AddRecord("example.net", Record{.id = "22", .name = "mail", .value = "1.1.1.1"});
   const std::vector<std::string> failed = {Failed("203.0.113.7", "www", "example.com"),
                                            Failed("203.0.113.7", "www", "example.net"),
                                            Failed("203.0.113.7", "mail", "example.net")};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.status_code);
-    api_.RefuseLists(c.status_code);
-    // The next run tries again, starting with the first record.
-    for (int run = 0; run < 2; ++run) {
-      EXPECT_THAT(Run(), ElementsAreArray(failed));
-      const auto requests = api_.TakeRequests();
-      EXPECT_THAT(requests, SizeIs(c.requests_per_run));
-      EXPECT_EQ(Endpoints(requests).front(), "Record.List example.com");
-      EXPECT_EQ(last_public_network_ip_.Get(), "");
+    SCOPED_TRACE(std::string(c.list_code) + "/" + c.ddns_code);
+    RecordApiPause pause;  // each case in a process of its own
+    UpdateRunContext context = context_;
+    context.record_api_pause = &pause;
+    api_.RefuseLists(c.list_code);
+    api_.RefuseUpdates(c.ddns_code);
+    EXPECT_THAT(Run(context), ElementsAreArray(failed));
+    const auto requests = api_.TakeRequests();
+    EXPECT_THAT(requests, SizeIs(c.requests));
+    EXPECT_EQ(Endpoints(requests).front(), "Record.List example.com");
+    EXPECT_EQ(last_public_network_ip_.Get(), "");
+    EXPECT_THAT(Run(context), ElementsAreArray(failed));
+    const auto next_requests = api_.TakeRequests();
+    EXPECT_THAT(next_requests, SizeIs(c.next_run_requests));
+    if (!next_requests.empty()) {
+      EXPECT_EQ(Endpoints(next_requests).front(), "Record.List example.com");
     }
   }
   api_.RefuseLists("");
+  api_.RefuseUpdates("");
   EXPECT_THAT(Run(), SizeIs(3));
   EXPECT_EQ(api_.Value("example.net", "www"), "203.0.113.7");
+}
+
+// A mistyped token: the runs that the growing pause skips look up the address on schedule and log
+// every record as failed without a request, never "unchanged"; the first run after a pause is an
+// ordinary one; a run that the record API answered otherwise ends the sequence.
+TEST_F(UpdateRunTest, RefusedLoginPausesTheRecordCallsForGrowingRunCounts) {
+  TwoRecords("198.51.100.1");
+  const std::vector<std::string> failed = {Failed("203.0.113.7", "www", "example.com"),
+                                           Failed("203.0.113.7", "www", "example.net")};
+  int lookups = 0;
+  UpdateRunContext context = context_;
+  context.lookup_public_ip = [&lookups]() -> Result<std::string> {
+    ++lookups;
+    return {"203.0.113.7", Error()};
+  };
+  // Runs until the k-th one that calls the API; returns how many it skipped before.
+  const auto skipped_until_a_call = [&] {
+    for (int skipped = 0; skipped < 200; ++skipped) {
+      const int lookups_before = lookups;
+      EXPECT_THAT(Run(context), ElementsAreArray(failed));
+      EXPECT_EQ(lookups, lookups_before + 1);
+      EXPECT_EQ(last_public_network_ip_.Get(), "");
+      if (!api_.TakeRequests().empty()) return skipped;
+    }
+    return -1;
+  };
+  api_.RefuseLists("-1");
+  std::vector<int> skipped;
+  for (int k = 1; k <= 9; ++k) skipped.push_back(skipped_until_a_call());
+  EXPECT_THAT(skipped, ElementsAre(0, 0, 1, 3, 7, 15, 31, 63, 119));
+
+  // The token is fixed while a pause of 119 runs holds: the run after it updates the records,
+  // and from then on the address is unchanged.
+  api_.RefuseLists("");
+  for (int run = 0; run < 119; ++run) ASSERT_THAT(Run(context), ElementsAreArray(failed));
+  EXPECT_THAT(api_.TakeRequests(), IsEmpty());
+  EXPECT_THAT(Run(context), ElementsAre(Refreshed("203.0.113.7", "www", "example.com"),
+                                        Refreshed("203.0.113.7", "www", "example.net")));
+  EXPECT_THAT(Run(context), ElementsAre(Unchanged("203.0.113.7")));
+}
+
+TEST_F(UpdateRunTest, AnsweredRunEndsThePauseSequence) {
+  TwoRecords("198.51.100.1");
+  const auto calls_per_run = [this](int runs) {
+    std::vector<std::size_t> calls;
+    for (int i = 0; i < runs; ++i) {
+      Run();
+      calls.push_back(api_.TakeRequests().size());
+    }
+    return calls;
+  };
+  api_.RefuseLists("-1");
+  // Pauses of 0, 1 and 3 runs.
+  EXPECT_THAT(calls_per_run(7), ElementsAre(1, 1, 0, 1, 0, 0, 0));
+  // The next run finds the records refused for themselves ("Record.Ddns" with a record-level
+  // code): an answer.
+  api_.RefuseLists("");
+  api_.RejectUpdates("example.com", "www", true);
+  api_.RejectUpdates("example.net", "www", true);
+  EXPECT_THAT(calls_per_run(1), ElementsAre(4));
+  // The next refusal is the first in a row again: no run is skipped after it.
+  api_.RefuseLists("-1");
+  EXPECT_THAT(calls_per_run(3), ElementsAre(1, 1, 0));
+}
+
+TEST_F(UpdateRunTest, HourCodePausesAnHourAtOnceAndReportsIt) {
+  TwoRecords("198.51.100.1");
+  api_.RefuseLists("-8");
+  RunOutcome outcome = UpdateDnspodDdnsRecord(context_, dnspod_, config_);
+  EXPECT_THAT(api_.TakeRequests(), SizeIs(1));
+  ASSERT_TRUE(outcome.refusal.has_value());
+  EXPECT_EQ(outcome.refusal->code, "-8");
+  EXPECT_EQ(outcome.refusal->message, "secret detail");
+  EXPECT_EQ(outcome.refusal->paused_runs, 119u);
+  EXPECT_EQ(outcome.failed, 2u);
+  for (std::uint64_t left = 118;; --left) {
+    outcome = UpdateDnspodDdnsRecord(context_, dnspod_, config_);
+    ASSERT_TRUE(outcome.refusal.has_value());
+    EXPECT_EQ(outcome.refusal->paused_runs, left);
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::kRecordsTried);
+    EXPECT_EQ(outcome.failed, 2u);
+    if (left == 0) break;
+  }
+  EXPECT_THAT(api_.Requests(), IsEmpty());
+  // The 120th run after it, half a minute each: an hour later.
+  api_.RefuseLists("");
+  outcome = UpdateDnspodDdnsRecord(context_, dnspod_, config_);
+  EXPECT_FALSE(outcome.refusal.has_value());
+  EXPECT_EQ(outcome.failed, 0u);
+  EXPECT_THAT(api_.Requests(), SizeIs(4));
 }
 
 TEST_F(UpdateRunTest, AddressReturningAfterPartialFailureGoesToTheRecordsAgain) {

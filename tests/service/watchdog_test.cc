@@ -164,6 +164,7 @@ class ConcurrentStuckRunTest : public ::testing::Test {
                  .DomainList = {{"example.com", "www"}}};
   LastPublicNetworkIp memory_;
   RunOrder order_;
+  RecordApiPause pause_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool blocked_ = true;   // guarded by mutex_
@@ -182,6 +183,7 @@ class ConcurrentStuckRunTest : public ::testing::Test {
       .last_public_network_ip = &memory_,
       .run_order = &order_,
       .logger = &logger_,
+      .record_api_pause = &pause_,
       .progress = &progress_,
   };
 };

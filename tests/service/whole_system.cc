@@ -95,6 +95,17 @@ void WholeSystem::UseTimeout(std::chrono::milliseconds timeout) {
   rewire();
 }
 
+void WholeSystem::UseLogin(std::string login) {
+  login_ = std::move(login);
+  rewire();
+}
+
+void WholeSystem::Restart() {
+  wiring_.reset();
+  process_ = std::make_unique<Process>();
+  rewire();
+}
+
 void WholeSystem::rewire() {
   bool unreachable;
   {
@@ -103,13 +114,14 @@ void WholeSystem::rewire() {
   }
   wiring_.reset();
   wiring_.emplace(RunParts{
-      .login_token = kLogin,
+      .login_token = login_,
       .client = &*client_,
       .echo_url = unreachable ? closed_.Url("/ip", "https") : echo_.Url("/ip"),
       .record_api_base = api_.Base(),
-      .last_public_network_ip = &last_public_network_ip_,
-      .run_order = &run_order_,
+      .last_public_network_ip = &process_->last_public_network_ip,
+      .run_order = &process_->run_order,
       .logger = &logger_,
+      .record_api_pause = &process_->record_api_pause,
       .saw_lookup = nullptr,
       .saw_post = nullptr,
   });
@@ -192,7 +204,7 @@ std::vector<WholeSystem::RunOutcome> WholeSystem::ScheduleInTurn(
       RunOutcome run{
           .lines = {writes.begin() + static_cast<std::ptrdiff_t>(write_mark), writes.end()},
           .calls = api_.CallNames(call_mark),
-          .last_public_network_ip = last_public_network_ip_.Get()};
+          .last_public_network_ip = LastPublicNetworkIp()};
       std::lock_guard lock(mutex_);
       (*runs)[index] = std::move(run);
     });

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -94,7 +95,12 @@ class WholeSystem {
   void SetLogWriteTime(std::chrono::milliseconds time);
   // True when a write began while another was still going on.
   bool WritesOverlapped() const { return overlapped_.load(); }
-  std::string LastPublicNetworkIp() const { return last_public_network_ip_.Get(); }
+  std::string LastPublicNetworkIp() const { return process_->last_public_network_ip.Get(); }
+  // The record client posts `login` instead of the configured login. Only between runs.
+  void UseLogin(std::string login);
+  // What a restart of the program starts anew: the address memory, the order of runs and the
+  // record API's pause. The outside world (the fakes) stays as it is. Only between runs.
+  void Restart();
 
  private:
   // Starts one run as a detached task; `after` runs on the task once the run has ended.
@@ -118,8 +124,14 @@ class WholeSystem {
   ClosedLoopbackPort closed_;
   std::optional<HttpClient> client_;
   Config config_{.LoginToken = kLogin, .DomainList = {}};
-  vantrel::LastPublicNetworkIp last_public_network_ip_;
-  RunOrder run_order_;
+  // What lives as long as the program's process.
+  struct Process {
+    vantrel::LastPublicNetworkIp last_public_network_ip;
+    RunOrder run_order;
+    RecordApiPause record_api_pause;
+  };
+  std::unique_ptr<Process> process_ = std::make_unique<Process>();
+  std::string login_ = kLogin;
   // What the logger wrote, one element per write.
   mutable std::mutex log_mutex_;
   std::vector<std::string> writes_;          // guarded by log_mutex_

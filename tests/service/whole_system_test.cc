@@ -119,6 +119,41 @@ TEST_F(WholeSystemTest, FirstRunGoesToTheRecordsThenUnchangedRunsLogOneLineEach)
   EXPECT_EQ(system_.api().Value("example.net", "@"), kA);
 }
 
+// A mistyped token: DNSPod's "Login failed" pauses the record calls for more runs each time,
+// while every run still logs both records as failed. The admin fixes the token and restarts the
+// program: the pause lived in the process only, so the first run tries at once.
+TEST_F(WholeSystemTest, RefusedLoginPausesRecordCallsUntilARestartWithTheFixedToken) {
+  TwoRecords();
+  system_.SetAddress(kA);
+  system_.UseLogin("13490,mistyped0123456789");
+  const std::vector<RunOutcome> refused = system_.ScheduleInTurn(
+      {Nothing, Nothing, Nothing, Nothing, Nothing, Nothing, Nothing, Nothing});
+  ASSERT_EQ(refused.size(), 8u);
+  const std::vector<std::string> first_list = {"Record.List example.com"};
+  // Pauses of 0, 1 and 3 runs after the first three refusals.
+  const std::vector<std::vector<std::string>> calls = {first_list, first_list, {}, first_list,
+                                                       {},         {},         {}, first_list};
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_THAT(refused[i].lines, ElementsAre(FailedLine(kA, "www", "example.com"),
+                                              FailedLine(kA, "www", "example.net")));
+    EXPECT_EQ(refused[i].calls, calls[i]);
+    EXPECT_EQ(refused[i].last_public_network_ip, "");
+  }
+
+  system_.UseLogin(kLogin);
+  system_.Restart();
+  const std::vector<RunOutcome> restarted = system_.ScheduleInTurn({Nothing, Nothing});
+  ASSERT_EQ(restarted.size(), 2u);
+  EXPECT_THAT(restarted[0].lines, ElementsAre(RefreshedLine(kA, "www", "example.com"),
+                                              RefreshedLine(kA, "www", "example.net")));
+  EXPECT_THAT(restarted[0].calls,
+              ElementsAre("Record.List example.com", "Record.Ddns example.com",
+                          "Record.List example.net", "Record.Ddns example.net"));
+  EXPECT_THAT(restarted[1].lines, ElementsAre(UnchangedLine(kA)));
+  EXPECT_THAT(restarted[1].calls, IsEmpty());
+}
+
 TEST(WholeSystemEchoTest, EchoFailureLogsNothingAndRemembersNothing) {
   struct Case {
     const char* name;

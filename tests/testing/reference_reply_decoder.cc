@@ -165,6 +165,23 @@ std::optional<DdnsReply> mapDdnsReply(const Node& root) {
   return reply;
 }
 
+std::optional<ReplyStatus> mapReplyStatus(const Node& root) {
+  ReplyStatus reply;
+  if (root.type == Node::Type::kNull) return reply;
+  if (root.type != Node::Type::kObject) return std::nullopt;
+  const bool ok = eachMember(root, [&](const std::string& folded, const Node& value) {
+    if (folded != "status") return true;
+    if (value.type != Node::Type::kObject) return false;
+    ListStatus s;
+    if (!mapText(value, {{"code", &s.Code}, {"message", &s.Message}, {"created_at", &s.CreatedAt}}))
+      return false;
+    reply.Status = s;
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return reply;
+}
+
 }  // namespace
 
 // Simple case folding for our lower-case ASCII key names, done on the bytes: long s and the
@@ -225,6 +242,7 @@ ReferenceDecoding ReferenceDecode(const std::string& input) {
   if (result.parsed) {
     result.record_list = mapRecordList(*tree.root);
     result.ddns_reply = mapDdnsReply(*tree.root);
+    result.reply_status = mapReplyStatus(*tree.root);
   }
   return result;
 }

@@ -1,7 +1,8 @@
-// A second decoder of the record API's replies, to check DecodeRecordList and DecodeDdnsReply
-// against: nlohmann-json parses (through its SAX interface, which keeps every member in order,
-// duplicates included), and the decoding rules are applied here to the parsed tree, so the
-// reference shares no code with the decoder. Used by the differential test and the fuzzer.
+// A second decoder of the record API's replies, to check DecodeRecordList, DecodeDdnsReply and
+// DecodeReplyStatus against: nlohmann-json parses (through its SAX interface, which keeps every
+// member in order, duplicates included), and the decoding rules are applied here to the parsed
+// tree, so the reference shares no code with the decoder. Used by the differential test and the
+// fuzzer.
 #pragma once
 
 #include <optional>
@@ -22,10 +23,11 @@ struct ReferenceDecoding {
   // other fields are then meaningless.
   bool judged = false;
   std::string why;
-  bool parsed = false;                    // nlohmann accepted the input as JSON
-  std::string parse_error;                // nlohmann's message when it did not
-  std::optional<RecordList> record_list;  // what DecodeRecordList must give; nullopt: fail
-  std::optional<DdnsReply> ddns_reply;    // what DecodeDdnsReply must give; nullopt: fail
+  bool parsed = false;                      // nlohmann accepted the input as JSON
+  std::string parse_error;                  // nlohmann's message when it did not
+  std::optional<RecordList> record_list;    // what DecodeRecordList must give; nullopt: fail
+  std::optional<DdnsReply> ddns_reply;      // what DecodeDdnsReply must give; nullopt: fail
+  std::optional<ReplyStatus> reply_status;  // what DecodeReplyStatus must give; nullopt: fail
 };
 
 ReferenceDecoding ReferenceDecode(const std::string& input);
