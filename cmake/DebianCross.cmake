@@ -50,6 +50,29 @@ set(ENV{PKG_CONFIG_LIBDIR}
     "${VANTREL_SYSROOT}/usr/lib/${VANTREL_TARGET_TRIPLET}/pkgconfig:${VANTREL_SYSROOT}/usr/share/pkgconfig")
 unset(ENV{PKG_CONFIG_PATH})
 
+# 32-bit targets read files and directories with 64-bit offsets (large-file support), as Debian 13
+# builds its armhf packages: without it, readdir() on a file system with 64-bit directory
+# cookies (ext4, also through qemu-user) fails part-way with EOVERFLOW. 64-bit time_t
+# (_TIME_BITS=64) changes the ABI of every library interface that carries a time_t, so it is
+# used only where the release's own libraries are built with it: where dpkg-buildflags gives it
+# for the architecture (Debian 13's armhf), not on Debian 12.
+if(VANTREL_DEBIAN_ARCH STREQUAL "armhf")
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
+  find_program(VANTREL_DPKG_BUILDFLAGS dpkg-buildflags)
+  if(VANTREL_DPKG_BUILDFLAGS)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DEB_HOST_ARCH=${VANTREL_DEBIAN_ARCH}
+              ${VANTREL_DPKG_BUILDFLAGS} --get CPPFLAGS
+      OUTPUT_VARIABLE _cppflags ERROR_QUIET)
+    if(_cppflags MATCHES "-D_TIME_BITS=64")
+      add_compile_definitions(_TIME_BITS=64)
+    endif()
+  else()
+    message(WARNING "dpkg-buildflags is missing (dpkg-dev): 32-bit time_t assumed for "
+                    "${VANTREL_DEBIAN_ARCH}")
+  endif()
+endif()
+
 # Test programs (ctest, gtest_discover_tests) run under user-mode emulation, with the root as
 # the place where qemu finds the dynamic loader and the libraries that the binary names.
 find_program(VANTREL_QEMU_PROGRAM ${VANTREL_QEMU})
