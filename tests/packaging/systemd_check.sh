@@ -61,8 +61,9 @@ fi
 # one without CAP_NET_ADMIN boots, but nspawn cannot bring its loopback up.
 loopback_flags=$(sed -n 's/^LOOPBACK_FLAGS=//p' "$work/probe-out/report")
 if [ -z "$loopback_flags" ] || (((loopback_flags & 1) == 0)); then
+  # nspawn colours its messages: the escape sequences go.
   reason=$(grep -ho 'Failed to configure loopback network device.*' "$work/probe-out.log" \
-    "$work/probe-out/console.log" 2>/dev/null | head -n 1)
+    "$work/probe-out/console.log" 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g' | head -n 1)
   skip "the container's loopback is down (flags ${loopback_flags:-unknown})${reason:+: $reason}"
 fi
 
