@@ -1,7 +1,3 @@
-// Both names are defined here, so this file must see both as they are: a 32-bit build with
-// large-file support would otherwise turn the declaration of readdir into one of readdir64.
-#undef _FILE_OFFSET_BITS
-
 #include "tests/provider/failing_directory_read.h"
 
 #include <dirent.h>
@@ -30,10 +26,10 @@ bool failsNow() {
   return false;
 }
 
-template <typename Function>
-Function next(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
+using EntryPoint = void* (*)(DIR*);
+
+// The next definition of the C library entry point `name`.
+EntryPoint next(const char* name) { return reinterpret_cast<EntryPoint>(dlsym(RTLD_NEXT, name)); }
 
 }  // namespace
 
@@ -46,9 +42,15 @@ FailingDirectoryRead::~FailingDirectoryRead() { entries_left = -1; }
 
 }  // namespace vantrel::testing
 
-extern "C" dirent* readdir(DIR* directory) {
+// Both entry points, by their symbol names: in a 32-bit build with large-file support,
+// <dirent.h> makes "readdir" in the source mean the symbol readdir64, so the names are given
+// here as symbols, and the entries as plain pointers (only passed on, never read).
+extern "C" void* failingReaddir(DIR* directory) __asm__("readdir");
+extern "C" void* failingReaddir64(DIR* directory) __asm__("readdir64");
+
+extern "C" void* failingReaddir(DIR* directory) {
   if (vantrel::testing::failsNow()) return nullptr;
-  static const auto real = vantrel::testing::next<dirent* (*)(DIR*)>("readdir");
+  static const auto real = vantrel::testing::next("readdir");
   if (real == nullptr) {
     errno = ENOSYS;
     return nullptr;
@@ -56,9 +58,9 @@ extern "C" dirent* readdir(DIR* directory) {
   return real(directory);
 }
 
-extern "C" dirent64* readdir64(DIR* directory) {
+extern "C" void* failingReaddir64(DIR* directory) {
   if (vantrel::testing::failsNow()) return nullptr;
-  static const auto real = vantrel::testing::next<dirent64* (*)(DIR*)>("readdir64");
+  static const auto real = vantrel::testing::next("readdir64");
   if (real == nullptr) {
     errno = ENOSYS;
     return nullptr;
