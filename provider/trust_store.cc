@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <string_view>
+#include <system_error>
 
 namespace vantrel {
 namespace {
@@ -17,6 +19,8 @@ bool isSubjectHashName(std::string_view name) {
   }
   return true;
 }
+
+Error platformError(int code) { return Error::Fail(std::generic_category().message(code)); }
 
 // libcurl's compiled-in CA directory, or empty when it has none (or cannot tell).
 std::string defaultCaDirectory() {
@@ -37,14 +41,21 @@ std::string defaultCaDirectory() {
 
 }  // namespace
 
-bool IsHashedCertificateDirectory(const std::string& path) {
-  if (path.empty()) return false;
+Result<bool> IsHashedCertificateDirectory(const std::string& path) {
+  if (path.empty()) return {false, Error()};
   DIR* directory = ::opendir(path.c_str());
-  if (directory == nullptr) return false;
-  bool hashed = false;
-  while (const dirent* entry = ::readdir(directory)) {
+  if (directory == nullptr) return {false, platformError(errno)};
+  Result<bool> hashed{false, Error()};
+  for (;;) {
+    // readdir() returns null both at the end and on an error; only errno tells them apart.
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) {
+      if (errno != 0) hashed.error = platformError(errno);
+      break;
+    }
     if (isSubjectHashName(entry->d_name)) {
-      hashed = true;
+      hashed.value = true;
       break;
     }
   }
@@ -59,7 +70,9 @@ TrustStore ChooseTrustStore(const std::string& ca_file, const std::string& direc
     return store;
   }
   std::string candidate = directory.empty() ? defaultCaDirectory() : directory;
-  if (IsHashedCertificateDirectory(candidate)) store.directory = std::move(candidate);
+  // A directory that cannot be read to the end gives way to the bundle, which holds every root.
+  const Result<bool> hashed = IsHashedCertificateDirectory(candidate);
+  if (hashed.error.ok() && hashed.value) store.directory = std::move(candidate);
   return store;
 }
 

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "support/text.h"
+
 namespace vantrel {
 
 struct TrustStore {
@@ -22,11 +24,15 @@ struct TrustStore {
 
 // True when `path` is a directory holding at least one OpenSSL subject-hash entry: a name of
 // eight hexadecimal digits, a dot and a number ("5ad8a5d6.0"). A directory without them cannot
-// be searched by OpenSSL, however many certificates it holds.
-bool IsHashedCertificateDirectory(const std::string& path);
+// be searched by OpenSSL, however many certificates it holds. False without an error for an
+// empty `path`. When the directory cannot be opened, or reading it stops on an error before a
+// hash name turned up, the error (the platform's text) comes with false: a read cut short
+// says nothing about the entries it did not reach.
+Result<bool> IsHashedCertificateDirectory(const std::string& path);
 
 // The trust store to use: `ca_file` alone when it is set (tests); otherwise `directory` (empty:
-// libcurl's default CA directory) when it is hashed; otherwise libcurl's default bundle.
+// libcurl's default CA directory) when it is hashed; otherwise libcurl's default bundle, also
+// when the directory cannot be read to the end.
 TrustStore ChooseTrustStore(const std::string& ca_file, const std::string& directory);
 
 // Sets the trust options of `handle` (its own connections and a proxy's) to `store`.

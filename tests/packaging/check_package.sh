@@ -248,6 +248,30 @@ check_deb() {
     fi
   fi
 
+  # Every library the binary is linked with comes from a package that Depends names: cpack runs
+  # dpkg-shlibdeps with --ignore-missing-info, so a library it could not place (a cross build
+  # whose root of libraries it did not search) would silently leave the package installable
+  # without it.
+  if have readelf; then
+    local depends soname package
+    depends=$(dpkg-deb -f "$deb" Depends)
+    while read -r soname; do
+      case "$soname" in
+        libc.so.6 | libm.so.6 | ld-linux*.so.*) package=libc6 ;;
+        libstdc++.so.6) package='libstdc\+\+6' ;;
+        libgcc_s.so.1) package=libgcc-s1 ;;
+        libcurl.so.4) package='libcurl4(t64)?' ;;
+        libre2.so.*) package="libre2-${soname#libre2.so.}(-[a-z0-9]+)?" ;;
+        libutf8proc.so.*) package="libutf8proc${soname#libutf8proc.so.}" ;;
+        libsystemd.so.0) package=libsystemd0 ;;
+        libssl.so.3 | libcrypto.so.3) package='libssl3(t64)?' ;;
+        *) fail "the binary needs $soname, whose package this check does not know"; continue ;;
+      esac
+      grep -qE "(^|[ ,])$package( |,|$)" <<<"$depends" ||
+        fail "Depends lacks $package for $soname: $depends"
+    done < <(readelf -d "$root$(installed_binary)" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+  fi
+
   local changelog top
   changelog=$(find "$root" -path '*/doc/vantrel/changelog.Debian.gz' -type f)
   if [ -z "$changelog" ]; then

@@ -45,13 +45,26 @@ boot() {
   unshare --mount --propagation private bash "$here/systemd_boot.sh" "$1" "$2" "$boot_seconds"
 }
 
-# A container that only reports back tells whether this machine can boot one at all.
+# A container that only reports back tells whether this machine can boot one at all, and
+# whether its loopback is up (the interface flags in sysfs: IFF_UP is bit 0).
 mkdir -p "$work/probe"
-printf '#!/bin/bash\necho DONE >/var/lib/vantrel-check/report\n' >"$work/probe/inside.sh"
+cat >"$work/probe/inside.sh" <<'PROBE'
+#!/bin/bash
+{ echo "LOOPBACK_FLAGS=$(cat /sys/class/net/lo/flags 2>/dev/null)"; echo DONE; } >/var/lib/vantrel-check/report
+PROBE
 boot "$work/probe" "$work/probe-out" >"$work/probe-out.log" 2>&1
 if ! grep -qx DONE "$work/probe-out/report" 2>/dev/null; then
   skip "cannot boot a systemd container with systemd-nspawn here: $(tail -n 3 "$work/probe-out.log" \
     "$work/probe-out/console.log" 2>/dev/null | tr '\n' ' ')"
+fi
+# Every check talks to fakes on the container's own loopback. A container nested in another
+# one without CAP_NET_ADMIN boots, but nspawn cannot bring its loopback up.
+loopback_flags=$(sed -n 's/^LOOPBACK_FLAGS=//p' "$work/probe-out/report")
+if [ -z "$loopback_flags" ] || (((loopback_flags & 1) == 0)); then
+  # nspawn colours its messages: the escape sequences go.
+  reason=$(grep -ho 'Failed to configure loopback network device.*' "$work/probe-out.log" \
+    "$work/probe-out/console.log" 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g' | head -n 1)
+  skip "the container's loopback is down (flags ${loopback_flags:-unknown})${reason:+: $reason}"
 fi
 
 echo "== systemd check: building the package"

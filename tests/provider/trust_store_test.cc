@@ -79,8 +79,39 @@ TEST(TrustStoreTest, ChoosesAHashedDirectoryElseTheBundle) {
     EXPECT_EQ(chosen.directory, c.expected.directory);
     EXPECT_EQ(chosen.bundle, c.expected.bundle);
   }
-  EXPECT_TRUE(IsHashedCertificateDirectory(hashed.path().string()));
-  EXPECT_FALSE(IsHashedCertificateDirectory(unhashed.path().string()));
+}
+
+TEST(TrustStoreTest, TellsAHashedDirectoryFromOthersAndAMissingOne) {
+  const TempDir hashed;
+  WriteHashedCaDirectory(hashed, {TestCaPem()});
+  const TempDir unhashed;
+  unhashed.WriteFile("test-ca.pem", TestCaPem());
+  const TempDir empty;
+
+  struct Case {
+    const char* label;
+    std::string path;
+    bool hashed;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"hashed", hashed.path().string(), true, false},
+      {"no hash names", unhashed.path().string(), false, false},
+      {"empty", empty.path().string(), false, false},
+      {"no path", "", false, false},
+      {"no such directory", (empty.path() / "missing").string(), false, true},
+      {"a file", TestCaFile(), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Result<bool> read = IsHashedCertificateDirectory(c.path);
+    EXPECT_EQ(read.value, c.hashed);
+    if (c.fails) {
+      EXPECT_THAT(read.error, FailsWith(Not(IsEmpty())));
+    } else {
+      EXPECT_THAT(read.error, IsOk());
+    }
+  }
 }
 
 // The same server, trusted or refused by the same rules whether roots come from a bundle or
