@@ -23,15 +23,6 @@ if(NOT VANTREL_RUN_PERIOD_MS MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "VANTREL_RUN_PERIOD_MS must be a positive number of milliseconds")
 endif()
 
-# Test builds only: the schedule stops ticking (hangs) after this many ticks, so that the test
-# under a real systemd can see the watchdog restart it. 0, never stalling, in every shipped build;
-# nothing at run time can change it.
-set(VANTREL_STALL_SCHEDULE_AFTER_TICKS "0" CACHE STRING
-    "Test builds only: hang the schedule after this many ticks (0: never)")
-if(NOT VANTREL_STALL_SCHEDULE_AFTER_TICKS MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "VANTREL_STALL_SCHEDULE_AFTER_TICKS must be a number of ticks")
-endif()
-
 add_library(vantrel_options INTERFACE)
 target_compile_options(vantrel_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
 if(VANTREL_WERROR)

@@ -9,11 +9,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// 0 (never) in every shipped build: set only by test builds, through the build option
-// VANTREL_STALL_SCHEDULE_AFTER_TICKS, to prove that systemd's watchdog restarts a schedule that
-// has stopped ticking. Nothing at run time can change it.
-constexpr long long kStallAfterTicks = VANTREL_STALL_SCHEDULE_AFTER_TICKS;
-
 class SteadyMonotonicClock final : public MonotonicClock {
  public:
   Clock::time_point Now() override { return Clock::now(); }
@@ -55,15 +50,7 @@ bool Ticker::WaitNextTickUntil(Clock::time_point limit) {
 
 void RunSchedule(const std::function<void()>& start_run, const TickSource& next_tick) {
   start_run();
-  for (long long n = 0; next_tick(); ++n) {
-    if constexpr (kStallAfterTicks > 0) {
-      // A schedule that stops ticking, as a deadlock would leave it.
-      if (n + 1 >= kStallAfterTicks) {
-        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-      }
-    }
-    start_run();
-  }
+  while (next_tick()) start_run();
 }
 
 void RunSchedule(const std::function<void()>& start_run, Clock::duration period) {

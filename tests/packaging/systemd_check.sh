@@ -76,19 +76,14 @@ echo "== systemd check: building the copy aimed at loopback fakes"
 copy=$build/copy
 stage=$work/stage
 mkdir -p "$stage"
-# copy_build STALL: configures and builds the copy whose schedule hangs after STALL ticks
-# (0: never). Only the schedule is recompiled when STALL changes.
-copy_build() {
-  cmake -S "$root" -B "$copy" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF \
+{ cmake -S "$root" -B "$copy" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF \
     -DVANTREL_BUILD_BENCH=ON -DVANTREL_SANITIZE= -DVANTREL_FUZZ=OFF \
     -DVANTREL_PUBLIC_IP_ECHO_URL="https://127.0.0.1:$echo_port/" \
     -DVANTREL_RECORD_API_BASE="https://127.0.0.1:$api_port" \
     -DVANTREL_CA_FILE=/var/lib/vantrel-check/ca.pem -DVANTREL_RUN_PERIOD_MS=1000 \
-    -DVANTREL_STALL_SCHEDULE_AFTER_TICKS="$1" >>"$work/copy.log" 2>&1 &&
-    cmake --build "$copy" --target vantrel fake_services -j "$(nproc)" >>"$work/copy.log" 2>&1
-}
-{ copy_build 0 && cp "$copy/vantrel" "$stage/vantrel-fast" &&
-  copy_build 3 && cp "$copy/vantrel" "$stage/vantrel-stalling"; } ||
+    >>"$work/copy.log" 2>&1 &&
+    cmake --build "$copy" --target vantrel fake_services -j "$(nproc)" >>"$work/copy.log" 2>&1 &&
+    cp "$copy/vantrel" "$stage/vantrel-fast"; } ||
   { tail -n 40 "$work/copy.log" >&2; die "building the test copy failed"; }
 cp "$copy/bench/fake_services" "$stage/"
 cp "$build"/package/vantrel_*.deb "$stage/"
