@@ -5,6 +5,7 @@
 
 #include "ini/name_pattern.h"
 #include "ini/read_file.h"
+#include "support/text.h"
 
 namespace vantrel {
 

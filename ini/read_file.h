@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "support/text.h"
+#include "support/error.h"
 
 namespace vantrel {
 

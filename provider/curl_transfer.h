@@ -12,7 +12,7 @@
 #include <string>
 
 #include "provider/trust_store.h"
-#include "support/text.h"
+#include "support/error.h"
 
 namespace vantrel {
 

@@ -16,7 +16,8 @@
 
 #include "provider/account_codes.h"
 #include "provider/record_reply.h"
-#include "support/text.h"
+#include "support/error.h"
+#include "support/form.h"
 
 namespace vantrel {
 

@@ -12,6 +12,7 @@
 #include "provider/ip_address.h"
 #include "provider/proxy_selection.h"
 #include "support/about.h"
+#include "support/text.h"
 
 namespace vantrel {
 namespace {

@@ -28,7 +28,8 @@
 #include <memory>
 #include <string>
 
-#include "support/text.h"
+#include "support/error.h"
+#include "support/form.h"
 
 namespace vantrel {
 

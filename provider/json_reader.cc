@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "support/text.h"
 #include "support/utf8.h"
 
 namespace vantrel {

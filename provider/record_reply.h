@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/text.h"
+#include "support/error.h"
 
 namespace vantrel {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "support/text.h"
+#include "support/error.h"
 
 namespace vantrel {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "support/text.h"
+#include "support/error.h"
 
 namespace vantrel {
 

@@ -14,8 +14,8 @@
 #include "service/process_safety.h"
 #include "service/program_run.h"
 #include "service/run_progress.h"
+#include "service/schedule.h"
 #include "service/systemd_notifier.h"
-#include "service/ticker.h"
 #include "service/watchdog.h"
 
 int main(int argc, char** argv) {

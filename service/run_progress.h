@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "service/logger.h"
-#include "service/ticker.h"
+#include "service/schedule.h"
 
 namespace vantrel {
 

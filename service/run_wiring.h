@@ -15,7 +15,7 @@
 #include "service/run_outcome.h"
 #include "service/run_progress.h"
 #include "service/update_run.h"
-#include "support/text.h"
+#include "support/error.h"
 
 namespace vantrel {
 

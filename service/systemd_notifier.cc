@@ -11,8 +11,8 @@
 #include <mutex>
 #include <string>
 
+#include "service/schedule.h"
 #include "service/status_line.h"
-#include "service/ticker.h"
 
 namespace vantrel {
 

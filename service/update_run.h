@@ -14,7 +14,7 @@
 #include "service/run_order.h"
 #include "service/run_outcome.h"
 #include "service/run_progress.h"
-#include "support/text.h"
+#include "support/error.h"
 
 namespace vantrel {
 

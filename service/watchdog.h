@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "service/run_progress.h"
-#include "service/ticker.h"
+#include "service/schedule.h"
 
 namespace vantrel {
 

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "provider/dnspod.h"
-#include "support/text.h"
+#include "support/error.h"
+#include "support/form.h"
 #include "tests/testing/record_api_json.h"
 #include "tests/testing/record_table.h"
 

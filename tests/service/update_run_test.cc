@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "service/schedule.h"
 #include "service/task.h"
-#include "service/ticker.h"
 #include "tests/service/fake_record_api.h"
 #include "tests/service/log_lines.h"
 #include "tests/testing/wait_until.h"

@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "service/schedule.h"
 #include "service/task.h"
-#include "service/ticker.h"
 #include "tests/service/log_lines.h"
 #include "tests/testing/counted_ticks.h"
 #include "tests/testing/test_certificates.h"

@@ -2,7 +2,7 @@
 // real Ticker, or ticks that come at once, for schedules whose starts pace themselves.
 #pragma once
 
-#include "service/ticker.h"
+#include "service/schedule.h"
 
 namespace vantrel::testing {
 

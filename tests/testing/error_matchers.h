@@ -3,7 +3,7 @@
 
 #include <gmock/gmock.h>
 
-#include "support/text.h"
+#include "support/error.h"
 
 namespace vantrel::testing {
 

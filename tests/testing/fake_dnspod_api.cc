@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "support/text.h"
 #include "tests/testing/record_api_json.h"
 
 namespace vantrel::testing {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/text.h"
+#include "support/form.h"
 #include "tests/testing/fake_http_server.h"
 #include "tests/testing/record_api_json.h"
 #include "tests/testing/record_table.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "service/ticker.h"
+#include "service/schedule.h"
 
 namespace vantrel::testing {
 

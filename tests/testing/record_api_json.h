@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/text.h"
+#include "support/form.h"
 
 namespace vantrel::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/text.h"
+#include "support/form.h"
 #include "tests/testing/record_api_json.h"
 
 namespace vantrel::testing {

@@ -1,4 +1,4 @@
-#include "service/ticker.h"
+#include "service/schedule.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
