@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/config.h"
-#include "provider/dnspod.h"
-#include "provider/http_exchange.h"
+#include "provider/dnspod/dnspod.h"
+#include "provider/http/http_exchange.h"
 #include "service/banner.h"
 #include "service/fd_output.h"
 #include "service/logger.h"

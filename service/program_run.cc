@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "provider/http_exchange.h"
+#include "provider/http/http_exchange.h"
+#include "provider/http/public_ip.h"
 #include "service/systemd_notifier.h"
 #include "service/task.h"
 

@@ -1,6 +1,6 @@
 // The pause of the record API after DNSPod refused the login or the account
-// (provider/account_codes.h): DNSPod locks the API login of an account that keeps failing, and
-// asks a client whose login fails to stop trying at once.
+// (provider/dnspod/account_codes.h): DNSPod locks the API login of an account that keeps failing,
+// and asks a client whose login fails to stop trying at once.
 //
 // The pause is counted in scheduled runs, by the tickets of RunOrder, so it falls on the
 // schedule's grid. After the k-th account-level refusal in a row, a growing pause skips the
@@ -20,8 +20,8 @@
 #include <mutex>
 #include <optional>
 
-#include "provider/account_codes.h"
-#include "provider/dnspod.h"
+#include "provider/dnspod/account_codes.h"
+#include "provider/dnspod/dnspod.h"
 #include "service/run_order.h"
 
 namespace vantrel {

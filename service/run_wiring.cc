@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "provider/http/public_ip.h"
+
 namespace vantrel {
 
 RunWiring::RunWiring(RunParts parts)

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "config/config.h"
-#include "provider/dnspod.h"
-#include "provider/http_exchange.h"
+#include "provider/dnspod/dnspod.h"
+#include "provider/http/http_exchange.h"
 #include "service/logger.h"
 #include "service/record_api_pause.h"
 #include "service/run_order.h"

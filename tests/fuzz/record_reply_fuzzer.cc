@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "provider/record_reply.h"
+#include "provider/dnspod/record_reply.h"
 #include "support/utf8.h"
 #include "tests/fuzz/fuzz_report.h"
 #include "tests/testing/reference_reply_decoder.h"

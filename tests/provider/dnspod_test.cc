@@ -1,4 +1,4 @@
-#include "provider/dnspod.h"
+#include "provider/dnspod/dnspod.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

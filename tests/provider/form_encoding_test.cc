@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "provider/form_encoding.h"
+#include "provider/http/form_encoding.h"
 
 namespace vantrel {
 namespace {

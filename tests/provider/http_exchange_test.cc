@@ -1,4 +1,4 @@
-#include "provider/http_exchange.h"
+#include "provider/http/http_exchange.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "provider/reply_body.h"
+#include "provider/http/reply_body.h"
 #include "support/about.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/error_matchers.h"

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "provider/http_exchange.h"
+#include "provider/http/http_exchange.h"
 #include "tests/provider/hung_resolver.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/fake_http_server.h"

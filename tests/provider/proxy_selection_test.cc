@@ -1,4 +1,4 @@
-#include "provider/proxy_selection.h"
+#include "provider/http/proxy_selection.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

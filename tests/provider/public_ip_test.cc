@@ -4,7 +4,8 @@
 #include <chrono>
 #include <string>
 
-#include "provider/http_exchange.h"
+#include "provider/http/http_exchange.h"
+#include "provider/http/public_ip.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/fake_http_server.h"

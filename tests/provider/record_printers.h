@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "provider/record_reply.h"
+#include "provider/dnspod/record_reply.h"
 
 namespace vantrel {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "provider/record_reply.h"
+#include "provider/dnspod/record_reply.h"
 #include "tests/provider/record_printers.h"
 #include "tests/testing/reference_reply_decoder.h"
 

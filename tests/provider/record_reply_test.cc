@@ -1,4 +1,4 @@
-#include "provider/record_reply.h"
+#include "provider/dnspod/record_reply.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "provider/json_reader.h"
+#include "provider/dnspod/json_reader.h"
 #include "tests/provider/record_printers.h"
 #include "tests/testing/error_matchers.h"
 

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "provider/trust_store.h"
+#include "provider/http/trust_store.h"
 #include "tests/provider/failing_directory_read.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/hashed_ca_directory.h"

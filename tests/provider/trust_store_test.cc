@@ -1,4 +1,4 @@
-#include "provider/trust_store.h"
+#include "provider/http/trust_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "provider/http_exchange.h"
+#include "provider/http/http_exchange.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/fake_http_server.h"
 #include "tests/testing/hashed_ca_directory.h"

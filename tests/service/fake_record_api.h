@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "provider/dnspod.h"
+#include "provider/dnspod/dnspod.h"
 #include "support/error.h"
 #include "support/form.h"
 #include "tests/testing/record_api_json.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "provider/account_codes.h"
+#include "provider/dnspod/account_codes.h"
 
 namespace vantrel {
 namespace {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "config/config.h"
-#include "provider/dnspod.h"
-#include "provider/http_exchange.h"
+#include "provider/dnspod/dnspod.h"
+#include "provider/http/http_exchange.h"
 #include "service/logger.h"
 #include "service/run_wiring.h"
 #include "service/update_run.h"

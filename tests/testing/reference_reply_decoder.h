@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "provider/record_reply.h"
+#include "provider/dnspod/record_reply.h"
 
 namespace vantrel::testing {
 

@@ -32,7 +32,7 @@ namespace vantrel {
 class JsonReader {
  public:
   static constexpr std::size_t kMaxDepth = 10'000;
-  // As much as the largest reply body that is read at all (provider/reply_body.h).
+  // As much as the largest reply body that is read at all (provider/http/reply_body.h).
   static constexpr std::size_t kMaxTextBytes = 4 * 1024 * 1024;
 
   // What the next value is, judged by its first byte.

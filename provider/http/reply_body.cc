@@ -1,4 +1,4 @@
-#include "provider/reply_body.h"
+#include "provider/http/reply_body.h"
 
 namespace vantrel {
 

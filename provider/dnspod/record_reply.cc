@@ -1,10 +1,10 @@
-#include "provider/record_reply.h"
+#include "provider/dnspod/record_reply.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
-#include "provider/json_reader.h"
+#include "provider/dnspod/json_reader.h"
 #include "support/utf8.h"
 
 namespace vantrel {

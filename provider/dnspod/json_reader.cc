@@ -1,4 +1,4 @@
-#include "provider/json_reader.h"
+#include "provider/dnspod/json_reader.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "provider/dnspod.h"
+#include "provider/dnspod/dnspod.h"
 
 #include <utility>
 #include <vector>

@@ -8,11 +8,11 @@
 // error; 307/308 repeat the method and body, and without a Location they are the reply; any
 // other status is the reply; once a chain has reached HTTPS it never continues over another
 // scheme. Proxies come from HTTP_PROXY/http_proxy, HTTPS_PROXY/https_proxy and
-// NO_PROXY/no_proxy (upper case wins; rules in provider/proxy_selection.h); loopback hosts
+// NO_PROXY/no_proxy (upper case wins; rules in provider/http/proxy_selection.h); loopback hosts
 // never use a proxy. Each request carries the User-Agent "vantrel/<version> (<contact e-mail>)"
 // and no other header of ours beyond a form's content type. No cookies are kept.
 //
-// No answer's body is kept beyond kMaxReplyBytes (4 MiB, provider/reply_body.h): a longer one
+// No answer's body is kept beyond kMaxReplyBytes (4 MiB, provider/http/reply_body.h): a longer one
 // fails the exchange, and so does a body that cannot be stored for want of memory.
 //
 // Error texts are libcurl's, passed on unchanged, except our own: "redirect answer <status>
@@ -36,7 +36,7 @@ namespace vantrel {
 // How exchanges are made. Release builds use the defaults.
 struct HttpSettings {
   std::chrono::milliseconds timeout{10'000};  // the whole exchange, redirects included
-  // Where trusted roots come from (provider/trust_store.h). Both empty: the system's hashed CA
+  // Where trusted roots come from (provider/http/trust_store.h). Both empty: the system's hashed CA
   // directory, else its bundle. Tests and benchmarks point one of them at their own CA.
   std::string ca_file;  // set: this bundle alone
   std::string ca_dir;   // set (and no ca_file): this directory instead of the system's
@@ -78,19 +78,5 @@ HttpClient& DefaultHttpClient();
 // Initialises the HTTP library (curl_global_init, once). Call in main before any thread
 // starts: libcurl's global initialisation is not safe against other threads using it.
 void InitHttp();
-
-// The echo service asked for this host's public address (compiled in; HTTPS).
-const std::string& PublicIpEchoUrl();
-
-// PostForm through the default client.
-Result<std::string> PostFormRequest(const std::string& url, const Form& form);
-
-// The host's public address, in canonical text, from the echo service through the default
-// client. Errors: the platform's error for a failed exchange, "ip not found" when the reply,
-// trimmed, is not an IP address. On failure the value is empty.
-Result<std::string> GetPublicNetworkIp();
-
-// The same lookup through `client` at `url`.
-Result<std::string> GetPublicNetworkIp(HttpClient& client, const std::string& url);
 
 }  // namespace vantrel

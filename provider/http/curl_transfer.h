@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "provider/trust_store.h"
+#include "provider/http/trust_store.h"
 #include "support/error.h"
 
 namespace vantrel {

@@ -1,4 +1,4 @@
-#include "provider/trust_store.h"
+#include "provider/http/trust_store.h"
 
 #include <dirent.h>
 

@@ -1,4 +1,4 @@
-#include "provider/form_encoding.h"
+#include "provider/http/form_encoding.h"
 
 namespace vantrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "provider/curl_handle_pool.h"
+#include "provider/http/curl_handle_pool.h"
 
 namespace vantrel {
 

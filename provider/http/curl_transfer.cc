@@ -1,10 +1,10 @@
-#include "provider/curl_transfer.h"
+#include "provider/http/curl_transfer.h"
 
 #include <memory>
 #include <string_view>
 #include <utility>
 
-#include "provider/reply_body.h"
+#include "provider/http/reply_body.h"
 
 namespace vantrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "provider/account_codes.h"
+#include "provider/dnspod/account_codes.h"
 
 namespace vantrel {
 

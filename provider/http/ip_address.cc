@@ -1,4 +1,4 @@
-#include "provider/ip_address.h"
+#include "provider/http/ip_address.h"
 
 #include <cstddef>
 #include <string>

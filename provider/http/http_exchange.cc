@@ -1,4 +1,4 @@
-#include "provider/http_exchange.h"
+#include "provider/http/http_exchange.h"
 
 #include <curl/curl.h>
 
@@ -6,13 +6,11 @@
 #include <optional>
 
 #include "build_config.h"
-#include "provider/curl_handle_pool.h"
-#include "provider/curl_transfer.h"
-#include "provider/form_encoding.h"
-#include "provider/ip_address.h"
-#include "provider/proxy_selection.h"
+#include "provider/http/curl_handle_pool.h"
+#include "provider/http/curl_transfer.h"
+#include "provider/http/form_encoding.h"
+#include "provider/http/proxy_selection.h"
 #include "support/about.h"
-#include "support/text.h"
 
 namespace vantrel {
 namespace {
@@ -152,27 +150,6 @@ HttpClient& DefaultHttpClient() {
     return new HttpClient(std::move(settings));
   }();
   return *client;
-}
-
-const std::string& PublicIpEchoUrl() {
-  static const std::string url = build::kPublicIpEchoUrl;
-  return url;
-}
-
-Result<std::string> PostFormRequest(const std::string& url, const Form& form) {
-  return DefaultHttpClient().PostForm(url, form);
-}
-
-Result<std::string> GetPublicNetworkIp() {
-  return GetPublicNetworkIp(DefaultHttpClient(), PublicIpEchoUrl());
-}
-
-Result<std::string> GetPublicNetworkIp(HttpClient& client, const std::string& url) {
-  Result<std::string> reply = client.Get(url);
-  if (!reply.error.ok()) return {{}, reply.error};
-  const std::optional<IpAddress> address = ParseIpAddress(TrimSpace(reply.value));
-  if (!address) return {{}, Error::Fail("ip not found")};
-  return {FormatIpAddress(*address), Error()};
 }
 
 }  // namespace vantrel

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "provider/account_codes.h"
-#include "provider/record_reply.h"
+#include "provider/dnspod/account_codes.h"
+#include "provider/dnspod/record_reply.h"
 #include "support/error.h"
 #include "support/form.h"
 
@@ -67,8 +67,8 @@ class RecordCache {
   std::size_t bytes_ = 0;                 // guarded by mutex_
 };
 
-// An answer of the record API that refuses the whole login or account (provider/account_codes.h)
-// rather than the one call.
+// An answer of the record API that refuses the whole login or account
+// (provider/dnspod/account_codes.h) rather than the one call.
 struct AccountRefusal {
   std::string code;     // the status code, as received
   std::string message;  // DNSPod's status message as received; empty when it held the token

@@ -1,10 +1,10 @@
-#include "provider/proxy_selection.h"
+#include "provider/http/proxy_selection.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <optional>
 
-#include "provider/ip_address.h"
+#include "provider/http/ip_address.h"
 
 namespace vantrel {
 namespace {

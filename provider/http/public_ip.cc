@@ -1,0 +1,24 @@
+#include "provider/http/public_ip.h"
+
+#include <optional>
+
+#include "build_config.h"
+#include "provider/http/ip_address.h"
+#include "support/text.h"
+
+namespace vantrel {
+
+const std::string& PublicIpEchoUrl() {
+  static const std::string url = build::kPublicIpEchoUrl;
+  return url;
+}
+
+Result<std::string> GetPublicNetworkIp(HttpClient& client, const std::string& url) {
+  Result<std::string> reply = client.Get(url);
+  if (!reply.error.ok()) return {{}, reply.error};
+  const std::optional<IpAddress> address = ParseIpAddress(TrimSpace(reply.value));
+  if (!address) return {{}, Error::Fail("ip not found")};
+  return {FormatIpAddress(*address), Error()};
+}
+
+}  // namespace vantrel
