@@ -48,13 +48,11 @@ RunParts ProgramRunParts(std::string login_token, Logger& logger, RunProgress& p
   };
 }
 
-void UpdateDnspodDdnsRecord(RunWiring& run, const Config& config) {
-  NotifyRunStatus(run.Run(config));
-}
+void RunAndReport(RunWiring& run, const Config& config) { NotifyRunStatus(run.Run(config)); }
 
 void StartUpdateRun(RunWiring& run, const Config& config) {
   // When no thread can be had this tick starts nothing; the next tick tries again.
-  StartDetached([&run, &config] { UpdateDnspodDdnsRecord(run, config); });
+  StartDetached([&run, &config] { RunAndReport(run, config); });
 }
 
 }  // namespace vantrel

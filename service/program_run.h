@@ -16,9 +16,9 @@ RunParts ProgramRunParts(std::string login_token, Logger& logger, RunProgress& p
 
 // One update run; its outcome goes to systemd as the status line when the process runs under
 // systemd.
-void UpdateDnspodDdnsRecord(RunWiring& run, const Config& config);
+void RunAndReport(RunWiring& run, const Config& config);
 
-// Starts UpdateDnspodDdnsRecord(run, config) as a detached task and returns at once. When no
+// Starts RunAndReport(run, config) as a detached task and returns at once. When no
 // task can be started the run is skipped. REQUIRES: both objects outlive every run.
 void StartUpdateRun(RunWiring& run, const Config& config);
 

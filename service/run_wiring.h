@@ -46,8 +46,6 @@ class RunWiring {
   RunWiring(const RunWiring&) = delete;
   RunWiring& operator=(const RunWiring&) = delete;
 
-  DNSPod& dnspod() { return dnspod_; }
-
   // One update run (UpdateDnspodDdnsRecord) with these collaborators.
   RunOutcome Run(const Config& config) { return UpdateDnspodDdnsRecord(context_, dnspod_, config); }
 
