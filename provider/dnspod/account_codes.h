@@ -27,7 +27,7 @@ struct AccountCode {
 // the account, as DNSPod documents them: https://support.dnspod.cn/api-wen-dang-api-shuo-ming/
 // and, in full (with "83"), in the sources of its API documentation:
 // https://github.com/DNSPod/dnspod-api-doc/blob/master/source/info.rst. The rules on failed
-// logins: https://docs.dnspod.cn/api/api-development-specification/.
+// logins: DNSPod's "API 开发规范" page (API development rules) on docs.dnspod.cn.
 // Left out: "-3" and "-4", which only the reseller API gives, and the two-factor codes 50 to 54,
 // which concern logins by e-mail and password, not API tokens. "Record.List" and "Record.Ddns"
 // also document "-7" and "-8" for a domain whose plan must be upgraded; the code cannot tell
