@@ -370,6 +370,29 @@ TEST(RecordReplyTest, LimitsRecordsToTenThousand) {
   }
 }
 
+// A reply within one of the decoder's limits, or past it.
+struct LimitCase {
+  const char* label;
+  std::string body;
+  bool ok;  // within the limit: decodes; past it: fails with the limit's error
+};
+
+// Decodes each case's body as a record list: those within the limit decode, the others fail
+// with an error that names the limit (`limit_error`).
+template <std::size_t N>
+void ExpectDecodedWithinLimit(const LimitCase (&cases)[N], const std::string& limit_error) {
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordList got;
+    const Error error = DecodeRecordList(c.body, got);
+    if (c.ok) {
+      EXPECT_THAT(error, IsOk());
+    } else {
+      EXPECT_THAT(error, FailsWith(HasSubstr(limit_error)));
+    }
+  }
+}
+
 // Each invalid byte decodes to U+FFFD, three bytes: the decoded texts of one reply, however they
 // are spread over its fields, stay within 4 MiB as the reply itself does.
 TEST(RecordReplyTest, LimitsTheDecodedTextToFourMebibytes) {
@@ -379,29 +402,15 @@ TEST(RecordReplyTest, LimitsTheDecodedTextToFourMebibytes) {
     return R"({"status":{"code":"1","message":")" + message + R"("},"records":[{"remark":")" +
            remark + R"("}]})";
   };
-  struct Case {
-    const char* label;
-    std::string body;
-    bool ok;
-  };
   // The keys and the code take a few dozen bytes of the limit too.
-  const Case cases[] = {
+  const LimitCase cases[] = {
       {"invalid bytes within the limit", list(invalid((kLimit - 1024) / 3), ""), true},
       {"invalid bytes past it", list(invalid(kLimit / 3 + 1), ""), false},
       {"spread over two fields", list(invalid(kLimit / 6 + 1), invalid(kLimit / 6 + 1)), false},
       {"plain text within the limit", list(std::string(kLimit - 1024, 'a'), ""), true},
       {"a message of 4 MiB of invalid bytes", list(invalid(4 << 20), ""), false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    RecordList got;
-    const Error error = DecodeRecordList(c.body, got);
-    if (c.ok) {
-      EXPECT_THAT(error, IsOk());
-    } else {
-      EXPECT_THAT(error, FailsWith(HasSubstr("json: decoded text larger than 4194304 bytes")));
-    }
-  }
+  ExpectDecodedWithinLimit(cases, "json: decoded text larger than 4194304 bytes");
 }
 
 TEST(RecordReplyTest, LimitsNestingToTenThousandLevels) {
@@ -409,13 +418,8 @@ TEST(RecordReplyTest, LimitsNestingToTenThousandLevels) {
     return std::string(depth, '[') + std::string(depth, ']');
   };
   const std::size_t max = JsonReader::kMaxDepth;
-  struct Case {
-    const char* label;
-    std::string body;
-    bool ok;
-  };
   // The reply object counts as one level, a record inside "records" as three.
-  const Case cases[] = {
+  const LimitCase cases[] = {
       {"at the limit under an ignored key", "{\"x\":" + arrays(max - 1) + "}", true},
       {"one over", "{\"x\":" + arrays(max) + "}", false},
       {"inside a record at the limit", "{\"records\":[{\"x\":" + arrays(max - 3) + "}]}", true},
@@ -423,16 +427,7 @@ TEST(RecordReplyTest, LimitsNestingToTenThousandLevels) {
       {"100,000 levels under an ignored key", "{\"x\":" + arrays(100'000) + "}", false},
       {"100,000 levels, never closed", "{\"x\":" + std::string(100'000, '['), false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    RecordList got;
-    const Error error = DecodeRecordList(c.body, got);
-    if (c.ok) {
-      EXPECT_THAT(error, IsOk());
-    } else {
-      EXPECT_THAT(error, FailsWith(HasSubstr("nesting deeper than 10000 levels")));
-    }
-  }
+  ExpectDecodedWithinLimit(cases, "nesting deeper than 10000 levels");
 }
 
 }  // namespace
