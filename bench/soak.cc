@@ -56,12 +56,13 @@
 #include "provider/http/http_exchange.h"
 #include "provider/http/public_ip.h"
 #include "service/logger.h"
-#include "service/run_wiring.h"
 #include "service/schedule.h"
 #include "service/task.h"
 #include "service/update_run.h"
+#include "service/updater.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/counted_ticks.h"
+#include "tests/testing/exchange_wrapper.h"
 #include "tests/testing/temp_dir.h"
 #include "tests/testing/test_certificates.h"
 
@@ -510,25 +511,30 @@ void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_fi
   HttpClient client(std::move(settings));
   Logger logger([&figures](std::string_view line) { figures.lines.Count(line); },
                 [] { return std::chrono::system_clock::now(); });
-  LastPublicNetworkIp last_public_network_ip;
-  RunOrder run_order;
-  RecordApiPause record_api_pause;
-  RunWiring wiring(RunParts{
-      .login_token = kLoginToken,
-      .client = &client,
-      .echo_url = fakes.echo_url,
-      .record_api_base = fakes.api_base,
-      .last_public_network_ip = &last_public_network_ip,
-      .run_order = &run_order,
-      .logger = &logger,
-      .record_api_pause = &record_api_pause,
-      .saw_lookup =
-          [&figures](const Error& error) {
-            if (!error.ok()) ++figures.lookup_failures;
-            figures.lookup_errors.Add(error);
-          },
-      .saw_post = [&figures](const Error& error) { figures.post_errors.Add(error); },
-  });
+  // Counts the failures of the address lookups and the form posts as they pass.
+  class CountingExchange : public vantrel::testing::HttpExchangeWrapper {
+   public:
+    CountingExchange(HttpExchange& target, Figures& counts)
+        : HttpExchangeWrapper(target), figures_(counts) {}
+    Result<std::string> Get(const std::string& url) override {
+      Result<std::string> reply = HttpExchangeWrapper::Get(url);
+      if (!reply.error.ok()) ++figures_.lookup_failures;
+      figures_.lookup_errors.Add(reply.error);
+      return reply;
+    }
+    Result<std::string> PostForm(const std::string& url, const Form& form) override {
+      Result<std::string> reply = HttpExchangeWrapper::PostForm(url, form);
+      figures_.post_errors.Add(reply.error);
+      return reply;
+    }
+
+   private:
+    Figures& figures_;
+  } exchange(client, figures);
+  SharedRunState state;
+  Updater updater(
+      config, exchange, logger,
+      Endpoints{.public_ip_echo_url = fakes.echo_url, .record_api_base = fakes.api_base}, state);
 
   const auto start_run = [&] {
     ++figures.started;
@@ -538,7 +544,7 @@ void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_fi
     }
     const bool ok = StartDetached([&] {
       const Clock::time_point run_began = Clock::now();
-      const RunOutcome outcome = wiring.Run(config);
+      const RunOutcome outcome = updater.Run();
       const auto lines = static_cast<long long>(outcome.records);
       switch (outcome.kind) {
         case RunOutcome::Kind::kLookupFailed:

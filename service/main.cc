@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "config/config.h"
-#include "provider/dnspod/dnspod.h"
 #include "provider/http/http_exchange.h"
 #include "service/banner.h"
 #include "service/fd_output.h"
@@ -35,10 +34,13 @@ int main(int argc, char** argv) {
     NotifyNothingConfigured();
     return 0;
   }
-  // All live until the process ends: the schedule below never returns.
+  // All live until the process ends: the schedule below never returns, and detached runs may
+  // still use them while the process exits.
   RunProgress progress(SteadyClock(), kRunPeriod);
   Logger logger(progress.TimedSink(StandardErrorSink), SystemTime);
-  RunWiring run(ProgramRunParts(config.LoginToken, logger, progress));
+  HttpClient http_client(BuiltInHttpSettings());
+  SharedRunState run_state;
+  Updater updater(config, http_client, logger, BuiltInEndpoints(), run_state, &progress);
   // On the schedule's own thread: the pings stop when the schedule or the runs do.
   Watchdog watchdog(progress, NotifyWatchdog,
                     WatchdogPingInterval(std::getenv("WATCHDOG_USEC"), kRunPeriod));
@@ -46,5 +48,5 @@ int main(int argc, char** argv) {
   watchdog.PingIfHealthy();
   // The grid starts at the first wait, which follows the first start at once.
   Ticker ticker(kRunPeriod);
-  RunSchedule([&] { StartUpdateRun(run, config); }, watchdog.Ticks(ticker, SteadyClock()));
+  RunSchedule([&] { StartUpdateRun(updater); }, watchdog.Ticks(ticker, SteadyClock()));
 }

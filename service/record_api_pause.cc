@@ -4,8 +4,8 @@
 
 namespace vantrel {
 
-std::uint64_t PausedRuns(AccountPause pause, std::uint64_t in_a_row) {
-  if (pause == AccountPause::kHour) return kHourPauseRuns;
+std::uint64_t PausedRuns(ErrorKind kind, std::uint64_t in_a_row) {
+  if (kind == ErrorKind::kAccountHeld) return kHourPauseRuns;
   const std::uint64_t index = std::min<std::uint64_t>(in_a_row, kGrowingPauseRuns.size()) - 1;
   return kGrowingPauseRuns[index];
 }
@@ -18,10 +18,10 @@ std::optional<RecordApiPause::Closed> RecordApiPause::ClosedFor(Ticket ticket) c
   return Closed{refusal_, closed_through_ - std::max(ticket, refused_run_)};
 }
 
-std::uint64_t RecordApiPause::Refused(Ticket ticket, const AccountRefusal& refusal) {
+std::uint64_t RecordApiPause::Refused(Ticket ticket, const Error& refusal) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++in_a_row_;
-  const std::uint64_t runs = PausedRuns(refusal.pause, in_a_row_);
+  const std::uint64_t runs = PausedRuns(refusal.Kind(), in_a_row_);
   refusal_ = refusal;
   refused_run_ = std::max(refused_run_, ticket);
   closed_through_ = std::max(closed_through_, ticket + runs);

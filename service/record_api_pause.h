@@ -1,6 +1,7 @@
-// The pause of the record API after DNSPod refused the login or the account
-// (provider/dnspod/account_codes.h): DNSPod locks the API login of an account that keeps failing,
-// and asks a client whose login fails to stop trying at once.
+// The pause of the record API after it refused the login or the account (an Error of kind
+// kAccountRefused or kAccountHeld; for DNSPod, provider/dnspod/account_codes.h): DNSPod locks the
+// API login of an account that keeps failing, and asks a client whose login fails to stop trying
+// at once.
 //
 // The pause is counted in scheduled runs, by the tickets of RunOrder, so it falls on the
 // schedule's grid. After the k-th account-level refusal in a row, a growing pause skips the
@@ -20,9 +21,8 @@
 #include <mutex>
 #include <optional>
 
-#include "provider/dnspod/account_codes.h"
-#include "provider/dnspod/dnspod.h"
 #include "service/run_order.h"
+#include "support/error.h"
 
 namespace vantrel {
 
@@ -32,9 +32,10 @@ inline constexpr std::array<std::uint64_t, 8> kGrowingPauseRuns{0, 1, 3, 7, 15, 
 // 30-second runs after the refused one.
 inline constexpr std::uint64_t kHourPauseRuns = 119;
 
-// The runs that a refusal of kind `pause` skips when it is the `in_a_row`-th account-level
-// refusal in a row (1 for the first). REQUIRES: in_a_row >= 1.
-std::uint64_t PausedRuns(AccountPause pause, std::uint64_t in_a_row);
+// The runs that a refusal of `kind` skips when it is the `in_a_row`-th account-level refusal in
+// a row (1 for the first): an hour's for kAccountHeld, a growing pause otherwise.
+// REQUIRES: in_a_row >= 1.
+std::uint64_t PausedRuns(ErrorKind kind, std::uint64_t in_a_row);
 
 class RecordApiPause {
  public:
@@ -42,7 +43,7 @@ class RecordApiPause {
 
   // Why a run may not call the record API.
   struct Closed {
-    AccountRefusal refusal;  // the refusal that started the pause
+    Error refusal;  // the refusal that started the pause
     // Scheduled runs after the asking one that the pause still covers (at least 0).
     std::uint64_t runs_left = 0;
   };
@@ -51,8 +52,8 @@ class RecordApiPause {
   std::optional<Closed> ClosedFor(Ticket ticket) const;
 
   // The run holding `ticket` got `refusal`: the record API is closed to every run up to the
-  // PausedRuns-th after it. Returns the runs paused.
-  std::uint64_t Refused(Ticket ticket, const AccountRefusal& refusal);
+  // PausedRuns-th after it. Returns the runs paused. REQUIRES: refusal.IsAccountRefusal().
+  std::uint64_t Refused(Ticket ticket, const Error& refusal);
 
   // The run holding `ticket` ended its record phase with at least one answer of the record API
   // and no account-level refusal: the next refusal counts as the first in a row again. Ignored
@@ -65,7 +66,7 @@ class RecordApiPause {
   std::uint64_t in_a_row_ = 0;  // account-level refusals since the last answered run
   Ticket refused_run_ = 0;      // the run of the latest refusal; 0 before any
   Ticket closed_through_ = 0;   // no run with a ticket up to this one calls the API
-  AccountRefusal refusal_;      // the latest refusal
+  Error refusal_;               // the latest refusal
 };
 
 }  // namespace vantrel

@@ -42,7 +42,7 @@ RunOutcome unchanged(const UpdateRunContext& context, RunOutcome result) {
   return result;
 }
 
-RunOutcome runOnce(const UpdateRunContext& context, DNSPod& dnspod, const Config& config) {
+RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Config& config) {
   // Without this, months of log lines would keep the offset of the zone in force at start.
   RefreshTimeZone();
   RunOrder& order = *context.run_order;
@@ -86,24 +86,29 @@ RunOutcome runOnce(const UpdateRunContext& context, DNSPod& dnspod, const Config
       result.kind = RunOutcome::Kind::kOvertaken;
       return result;
     }
-    bool succeeded = false;
+    Error error;
     if (const std::optional<RecordApiPause::Closed> closed = pause.ClosedFor(ticket)) {
-      result.refusal = {closed->refusal.code, closed->refusal.message, closed->runs_left};
+      error = closed->refusal;
+      result.refusal = {closed->refusal.Code(), closed->refusal.Message(), closed->runs_left};
     } else {
-      const RecordCallOutcome outcome =
-          dnspod.UpdateRecord(record.Domain, record.Prefix, ip, still_newest);
-      if (outcome.kind == RecordCallOutcome::Kind::kStopped) {
-        result.kind = RunOutcome::Kind::kOvertaken;
-        return result;
+      const Result<FoundRecord> found = records.FindRecord(record.Domain, record.Prefix, "A");
+      error = found.error;
+      // Never a change when the record already holds the address: DNSPod counts that as abuse.
+      if (error.ok() && found.value.value != ip) {
+        if (!still_newest()) {
+          result.kind = RunOutcome::Kind::kOvertaken;
+          return result;
+        }
+        error = records.SetRecord(record.Domain, found.value, ip);
       }
-      succeeded = outcome.error.ok();
-      if (outcome.kind == RecordCallOutcome::Kind::kAccountRefused) {
-        result.refusal = {outcome.refusal.code, outcome.refusal.message,
-                          pause.Refused(ticket, outcome.refusal)};
-      } else if (outcome.kind == RecordCallOutcome::Kind::kAnswered) {
+      if (error.IsAccountRefusal()) {
+        result.refusal = {error.Code(), error.Message(), pause.Refused(ticket, error)};
+      } else if (found.error.ok() || !found.error.IsNoAnswer()) {
+        // The list came, or the API answered the call with a failure of its own.
         answered = true;
       }
     }
+    const bool succeeded = error.ok();
     // The error's own text is never shown: one fixed line per record.
     const char* message = succeeded ? kRefreshedMessage : kFailedMessage;
     context.logger->Log(FormatMessage(message, {ip, record.Prefix, record.Domain}));
@@ -124,9 +129,9 @@ RunOutcome runOnce(const UpdateRunContext& context, DNSPod& dnspod, const Config
 
 }  // namespace
 
-RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, DNSPod& dnspod,
+RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, RecordApi& records,
                                   const Config& config) {
-  RunOutcome outcome = runOnce(context, dnspod, config);
+  RunOutcome outcome = runOnce(context, records, config);
   if (context.progress != nullptr) context.progress->RunFinished();
   return outcome;
 }

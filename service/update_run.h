@@ -1,6 +1,7 @@
 // The update run: the unit of work that the schedule starts at start-up and every 30 seconds.
 // It asks for the public address, and when it differs from the last one that was applied,
-// has the DNSPod client update every configured record, logging one line per record.
+// has the record API (provider/record_api.h) update every configured record, logging one line
+// per record.
 #pragma once
 
 #include <functional>
@@ -8,7 +9,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "provider/dnspod/dnspod.h"
+#include "provider/record_api.h"
 #include "service/logger.h"
 #include "service/record_api_pause.h"
 #include "service/run_order.h"
@@ -31,7 +32,8 @@ class LastPublicNetworkIp {
   std::string ip_;
 };
 
-// What one run talks to. Production uses the process-wide instances.
+// What one run talks to besides the record API. The program's come from its Updater
+// (service/updater.h), shared by all its runs.
 struct UpdateRunContext {
   std::function<Result<std::string>()> lookup_public_ip;
   LastPublicNetworkIp* last_public_network_ip;
@@ -47,7 +49,7 @@ inline constexpr char kUnchangedMessage[] = "公网IP：%s，没有变化\n";
 inline constexpr char kRefreshedMessage[] = "公网IP：%s，域名记录：%s.%s，刷新成功\n";
 inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s，刷新失败\n";
 
-// One run against `context`, `dnspod` and the records of `config`:
+// One run against `context`, `records` and the records of `config`:
 //  1. re-reads the local time zone, so that the log follows a change of the system's zone;
 //  2. takes its ticket from context.run_order and asks context.lookup_public_ip for the address;
 //     on failure the run ends without a word; otherwise it reports the address to run_order;
@@ -56,9 +58,10 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 //     away ends as overtaken). Once in, it compares the remembered address again (the run before
 //     may have just applied this address: kUnchangedMessage, no request), then clears the
 //     memory, so that no run concludes "unchanged" from it while records change;
-//  5. has `dnspod` set every record of config.DomainList in order (duplicates too), logging
-//     kRefreshedMessage or kFailedMessage for each, never an error's text; a record that
-//     context.record_api_pause keeps from the API (DNSPod refused the account, in this run or
+//  5. for every record of config.DomainList in order (duplicates too), has `records` find the A
+//     record named by its prefix and, only when its value differs, set it to the address;
+//     logs kRefreshedMessage or kFailedMessage for each, never an error's text. A record that
+//     context.record_api_pause keeps from the API (the API refused the account, in this run or
 //     before it) is logged as failed without a request, and a refusal starts or lengthens the
 //     pause; a run that the API answered otherwise ends the pause's sequence;
 //  6. remembers the address when every record succeeded and leaves the memory empty otherwise,
@@ -70,7 +73,7 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 // so it ends there, with no further request, log line or memory write.
 // Returns what the run did, for the service's status line (nothing of it is logged).
 // Any number of runs may overlap. REQUIRES: every member of `context` is set.
-RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, DNSPod& dnspod,
+RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, RecordApi& records,
                                   const Config& config);
 
 }  // namespace vantrel

@@ -66,104 +66,79 @@ std::size_t RecordCache::Bytes() const {
   return bytes_;
 }
 
-DNSPod::DNSPod(std::string login_token, FormPoster post, std::string api_base)
-    : LoginToken(std::move(login_token)), post_(std::move(post)), api_base_(std::move(api_base)) {}
+DNSPod::DNSPod(std::string login_token, HttpExchange& exchange, std::string api_base)
+    : LoginToken(std::move(login_token)), exchange_(exchange), api_base_(std::move(api_base)) {}
 
 Form DNSPod::publicRequest() const {
   return Form{{"login_token", {LoginToken}}, {"format", {"json"}}};
 }
 
-AccountRefusal DNSPod::refusal(const AccountCode& code, std::string message) const {
+Error DNSPod::answerError(const std::string& code, std::string message) const {
   const std::size_t comma = LoginToken.find(',');
   const std::string_view secret = comma == std::string::npos
                                       ? std::string_view(LoginToken)
                                       : std::string_view(LoginToken).substr(comma + 1);
   if (!secret.empty() && message.find(secret) != std::string::npos) message.clear();
-  return {std::string(code.code), std::move(message), code.pause};
+  ErrorKind kind = ErrorKind::kRejected;
+  if (const AccountCode* account = FindAccountCode(code); account != nullptr) {
+    kind = account->pause == AccountPause::kHour ? ErrorKind::kAccountHeld
+                                                 : ErrorKind::kAccountRefused;
+  }
+  return Error::Fail(kind, std::move(message), code);
 }
 
-Error DNSPod::GetRecordList(const std::string& domain) { return FetchRecordList(domain).error; }
-
-RecordCallOutcome DNSPod::FetchRecordList(const std::string& domain,
-                                          std::shared_ptr<const vantrel::RecordList>* fetched) {
+Error DNSPod::GetRecordList(const std::string& domain,
+                            std::shared_ptr<const vantrel::RecordList>* fetched) {
   Form form = publicRequest();
   form["domain"] = {domain};
-  Result<std::string> reply = post_(api_base_ + "/Record.List", form);
-  if (!reply.error.ok()) return {reply.error};
+  Result<std::string> reply = exchange_.PostForm(api_base_ + "/Record.List", form);
+  if (!reply.error.ok()) return Error::Fail(ErrorKind::kNoAnswer, reply.error.Message());
   auto list = std::make_shared<vantrel::RecordList>();
-  if (Error e = DecodeRecordList(reply.value, *list); !e.ok()) return {e};
-  if (list->Status.Code != "1") {
-    RecordCallOutcome failed{Error::Fail(list->Status.Message), RecordCallOutcome::Kind::kAnswered};
-    if (const AccountCode* code = FindAccountCode(list->Status.Code); code != nullptr) {
-      failed.kind = RecordCallOutcome::Kind::kAccountRefused;
-      failed.refusal = refusal(*code, list->Status.Message);
-    }
-    return failed;
+  if (Error e = DecodeRecordList(reply.value, *list); !e.ok()) {
+    return Error::Fail(ErrorKind::kNoAnswer, e.Message());
   }
+  if (list->Status.Code != "1") return answerError(list->Status.Code, list->Status.Message);
   if (fetched != nullptr) *fetched = list;
   RecordList.Store(domain, std::move(list));
-  return {.error = {}, .kind = RecordCallOutcome::Kind::kAnswered};
+  return Error();
 }
 
-Error DNSPod::SetDdnsRecord(const std::string& domain, const std::string& subDomain,
-                            const std::string& value) {
-  return UpdateRecord(domain, subDomain, value).error;
-}
-
-RecordCallOutcome DNSPod::UpdateRecord(const std::string& domain, const std::string& subDomain,
-                                       const std::string& value,
-                                       const std::function<bool()>& may_change) {
+Result<FoundRecord> DNSPod::FindRecord(const std::string& domain, const std::string& name,
+                                       const std::string& type) {
   // The list this call fetched, whatever the cache has kept of it or stored since.
   std::shared_ptr<const vantrel::RecordList> list;
-  if (RecordCallOutcome listed = FetchRecordList(domain, &list); !listed.error.ok()) return listed;
-  const RecordInfo* found = nullptr;
-  if (list) {
-    for (const RecordInfo& record : list->Records) {
-      if (record.Name == subDomain && record.Type == "A") {
-        found = &record;
-        break;
-      }
-    }
+  if (Error listed = GetRecordList(domain, &list); !listed.ok()) return {{}, listed};
+  for (const RecordInfo& record : list->Records) {
+    if (record.Name != name || record.Type != type) continue;
+    // The first match decides, also when it lacks the id that a change would need.
+    if (record.Id.empty()) break;
+    return {
+        FoundRecord{record.Id, record.Name, record.Type, record.Value, record.Line, record.LineId},
+        Error()};
   }
-  // From here on the API has answered this call, whatever follows.
-  RecordCallOutcome outcome{.error = {}, .kind = RecordCallOutcome::Kind::kAnswered};
-  if (found == nullptr || found->Id.empty()) {
-    outcome.error = Error::Fail("record not found");
-    return outcome;
-  }
-  if (found->Value == value) return outcome;
-  if (may_change && !may_change()) {
-    return {.error = Error::Fail("stopped before the change"),
-            .kind = RecordCallOutcome::Kind::kStopped};
-  }
+  return {{}, Error::Fail(ErrorKind::kNotFound, "record not found")};
+}
 
+Error DNSPod::SetRecord(const std::string& domain, const FoundRecord& record,
+                        const std::string& value) {
   Form form = publicRequest();
   form["domain"] = {domain};
-  form["record_id"] = {found->Id};
-  form["sub_domain"] = {subDomain};
-  form["record_line"] = {found->Line};
+  form["record_id"] = {record.id};
+  form["sub_domain"] = {record.name};
+  form["record_line"] = {record.line};
   form["value"] = {value};
-  Result<std::string> reply = post_(api_base_ + "/Record.Ddns", form);
-  if (!reply.error.ok()) {
-    outcome.error = reply.error;
-    return outcome;
-  }
+  Result<std::string> reply = exchange_.PostForm(api_base_ + "/Record.Ddns", form);
+  if (!reply.error.ok()) return Error::Fail(ErrorKind::kNoAnswer, reply.error.Message());
   DdnsReply ddns;
   if (Error e = DecodeDdnsReply(reply.value, ddns); !e.ok()) {
-    outcome.error = e;
-    return outcome;
+    return Error::Fail(ErrorKind::kNoAnswer, e.Message());
   }
-  if (ddns.Status.Code == "1") return outcome;
-  outcome.error = Error::Fail("update record error");
-  if (const AccountCode* code = FindAccountCode(ddns.Status.Code); code != nullptr) {
-    // The verdict is DdnsReply's; the message is read apart, and stays empty when the reply's
-    // status holds something other than text where a message would be.
-    ReplyStatus status;
-    const bool with_message = DecodeReplyStatus(reply.value, status).ok();
-    outcome.kind = RecordCallOutcome::Kind::kAccountRefused;
-    outcome.refusal = refusal(*code, with_message ? status.Status.Message : std::string());
-  }
-  return outcome;
+  if (ddns.Status.Code == "1") return Error();
+  // The verdict is DdnsReply's; the message is read apart, and stays empty when the reply's
+  // status holds something other than text where a message would be.
+  ReplyStatus status;
+  const bool with_message = DecodeReplyStatus(reply.value, status).ok();
+  return answerError(ddns.Status.Code, with_message ? status.Status.Message : std::string());
 }
 
 }  // namespace vantrel

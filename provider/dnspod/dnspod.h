@@ -1,12 +1,11 @@
-// DNSPod: the client of the DNSPod record API ("Record.List" and "Record.Ddns"), with a
-// per-domain cache of the latest record list.
+// DNSPod: the client of the DNSPod record API ("Record.List" and "Record.Ddns") behind the
+// record-API seam (provider/record_api.h), with a per-domain cache of the latest record list.
 //
 // One client is shared by every update run; all members are safe to call from several
 // threads at once, also for the same domain.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -16,14 +15,12 @@
 
 #include "provider/dnspod/account_codes.h"
 #include "provider/dnspod/record_reply.h"
+#include "provider/http/http_exchange.h"
+#include "provider/record_api.h"
 #include "support/error.h"
 #include "support/form.h"
 
 namespace vantrel {
-
-// How a form reaches the API: HttpClient::PostForm in production (service/run_wiring.h), a fake
-// in tests.
-using FormPoster = std::function<Result<std::string>(const std::string& url, const Form& form)>;
 
 // Origin of the record API (compiled in; HTTPS).
 const std::string& RecordApiBase();
@@ -67,72 +64,43 @@ class RecordCache {
   std::size_t bytes_ = 0;                 // guarded by mutex_
 };
 
-// An answer of the record API that refuses the whole login or account
-// (provider/dnspod/account_codes.h) rather than the one call.
-struct AccountRefusal {
-  std::string code;     // the status code, as received
-  std::string message;  // DNSPod's status message as received; empty when it held the token
-  AccountPause pause = AccountPause::kGrowing;
-
-  friend bool operator==(const AccountRefusal&, const AccountRefusal&) = default;
-};
-
-// The outcome of one record call, for callers that must tell a refused account from the other
-// failures.
-struct RecordCallOutcome {
-  enum class Kind {
-    kNoAnswer,        // the exchange failed or its reply could not be decoded
-    kAnswered,        // the API answered, with success or with a failure of this call alone
-    kAccountRefused,  // an answer's status code refuses the login or the account
-    kStopped,         // the caller's check said not to send the change request: nothing changed
-  };
-  Error error;
-  Kind kind = Kind::kNoAnswer;
-  // kAccountRefused only. Every further call with the same login would be refused too, and
-  // counts towards DNSPod's lock of the API login.
-  AccountRefusal refusal{};
-};
-
-class DNSPod {
+// The record API over DNSPod's token API: "Record.List" finds a record and "Record.Ddns" sets
+// its value. Answers whose status code is account-level (provider/dnspod/account_codes.h) are
+// kAccountRefused errors, or kAccountHeld where DNSPod holds the account for an hour; any other
+// status than "1" is kRejected. Errors carry DNSPod's status code and message, the message
+// dropped when it holds the token's secret part.
+class DNSPod final : public RecordApi {
  public:
-  // A client that posts through `post` to `api_base` + "/Record.List" and "/Record.Ddns".
-  DNSPod(std::string login_token, FormPoster post, std::string api_base);
+  // A client that posts through `exchange` to `api_base` + "/Record.List" and "/Record.Ddns".
+  // `exchange` must outlive the client.
+  DNSPod(std::string login_token, HttpExchange& exchange, std::string api_base);
 
   // A new form with the fields every call sends: login_token and format=json.
   Form publicRequest() const;
 
-  // Fetches the records of `domain` and stores them in the cache. Errors: the exchange's or the
-  // decoder's error, or the provider's status message verbatim (possibly empty) when the status
-  // code is not "1". A failed call leaves the cache as it was.
-  Error GetRecordList(const std::string& domain);
-  // The same, telling a refused account apart; on success `list`, when given, receives the
-  // snapshot fetched.
-  RecordCallOutcome FetchRecordList(const std::string& domain,
-                                    std::shared_ptr<const vantrel::RecordList>* list = nullptr);
+  // Fetches the records of `domain` and stores them in the cache; on success `list`, when
+  // given, receives the snapshot fetched. Errors: as for RecordApi::FindRecord, never
+  // kNotFound. A failed call leaves the cache as it was.
+  Error GetRecordList(const std::string& domain,
+                      std::shared_ptr<const vantrel::RecordList>* list = nullptr);
 
-  // Makes the A record named `subDomain` in `domain` hold `value`: fetches a fresh list, takes
-  // the first record with that name and type "A", and posts "Record.Ddns" only when its value
-  // differs. Errors: those of GetRecordList, "record not found", the exchange's or decoder's
-  // error, "update record error" when the provider's status code is not "1".
-  Error SetDdnsRecord(const std::string& domain, const std::string& subDomain,
-                      const std::string& value);
-  // The same, telling a refused account apart: from "Record.List", or from "Record.Ddns", whose
-  // error stays "update record error". When `may_change` is given, it is asked once the list has
-  // come, before any "Record.Ddns" is sent; when it answers false, nothing more is sent and the
-  // outcome is kStopped with the error "stopped before the change".
-  RecordCallOutcome UpdateRecord(const std::string& domain, const std::string& subDomain,
-                                 const std::string& value,
-                                 const std::function<bool()>& may_change = nullptr);
+  // The first record named `name` with type `type` in a list fetched by GetRecordList; a
+  // record without an id counts as none ("record not found").
+  Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
+                                 const std::string& type) override;
+  // Posts "Record.Ddns" with the record's id and line, its name as sub_domain, and `value`.
+  Error SetRecord(const std::string& domain, const FoundRecord& record,
+                  const std::string& value) override;
 
   const std::string LoginToken;  // "<id>,<token>"; never changed
   RecordCache RecordList;
 
  private:
-  // The refusal for a reply whose status code is account-level; its message is dropped when it
-  // holds the secret part of the login.
-  AccountRefusal refusal(const AccountCode& code, std::string message) const;
+  // The error for an answer whose status code is not "1"; its message is dropped when it holds
+  // the secret part of the login.
+  Error answerError(const std::string& code, std::string message) const;
 
-  FormPoster post_;
+  HttpExchange& exchange_;
   std::string api_base_;
 };
 

@@ -141,15 +141,11 @@ void InitHttp() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-HttpClient& DefaultHttpClient() {
-  // Never destroyed: update runs may still be using it while the process exits.
-  static HttpClient* const client = [] {
-    HttpSettings settings;
-    settings.ca_file = build::kCaFile;
-    settings.ca_dir = build::kCaDir;
-    return new HttpClient(std::move(settings));
-  }();
-  return *client;
+HttpSettings BuiltInHttpSettings() {
+  HttpSettings settings;
+  settings.ca_file = build::kCaFile;
+  settings.ca_dir = build::kCaDir;
+  return settings;
 }
 
 }  // namespace vantrel

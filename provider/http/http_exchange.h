@@ -45,10 +45,27 @@ struct HttpSettings {
   std::chrono::milliseconds handle_lifetime{std::chrono::hours(1)};
 };
 
-// The HTTP client. Reuses connections and TLS sessions between calls (a few libcurl handles are
-// pooled, each for at most handle_lifetime; each serves one call at a time). Must outlive every
-// call made on it.
-class HttpClient {
+// One HTTP exchange after another: how the program reaches the outside world, and the seam where
+// tests put a fake or a wrapper that watches what passes. Implementations are safe to call from
+// several threads at once.
+class HttpExchange {
+ public:
+  virtual ~HttpExchange() = default;
+
+  // POSTs `form` (application/x-www-form-urlencoded, keys in ascending byte order) to `url`.
+  // The status code is not examined. On an exchange failure: empty value and the platform's
+  // error. When the body of the chain's final answer fails midway (the time limit included):
+  // the bytes read so far and the error.
+  virtual Result<std::string> PostForm(const std::string& url, const Form& form) = 0;
+
+  // GETs `url`; same rules as PostForm.
+  virtual Result<std::string> Get(const std::string& url) = 0;
+};
+
+// The HTTP client over libcurl. Reuses connections and TLS sessions between calls (a few libcurl
+// handles are pooled, each for at most handle_lifetime; each serves one call at a time). Must
+// outlive every call made on it.
+class HttpClient final : public HttpExchange {
  public:
   // Runs InitHttp if it has not run yet.
   explicit HttpClient(HttpSettings settings = {});
@@ -56,24 +73,16 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // POSTs `form` (application/x-www-form-urlencoded, keys in ascending byte order) to `url`.
-  // The status code is not examined. On an exchange failure: empty value and the platform's
-  // error. When the body of the chain's final answer fails midway (the time limit included):
-  // the bytes read so far and the error.
-  Result<std::string> PostForm(const std::string& url, const Form& form);
-
-  // GETs `url`; same rules as PostForm.
-  Result<std::string> Get(const std::string& url);
+  Result<std::string> PostForm(const std::string& url, const Form& form) override;
+  Result<std::string> Get(const std::string& url) override;
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-// The process-wide client, built on first use with the compiled-in settings and never
-// destroyed (runs may still be using it while the process exits).
-// REQUIRES: InitHttp has run before the first call from any thread.
-HttpClient& DefaultHttpClient();
+// The settings of release builds: the defaults with the compiled-in trust store.
+HttpSettings BuiltInHttpSettings();
 
 // Initialises the HTTP library (curl_global_init, once). Call in main before any thread
 // starts: libcurl's global initialisation is not safe against other threads using it.

@@ -13,8 +13,8 @@ const std::string& PublicIpEchoUrl() {
   return url;
 }
 
-Result<std::string> GetPublicNetworkIp(HttpClient& client, const std::string& url) {
-  Result<std::string> reply = client.Get(url);
+Result<std::string> GetPublicNetworkIp(HttpExchange& exchange, const std::string& url) {
+  Result<std::string> reply = exchange.Get(url);
   if (!reply.error.ok()) return {{}, reply.error};
   const std::optional<IpAddress> address = ParseIpAddress(TrimSpace(reply.value));
   if (!address) return {{}, Error::Fail("ip not found")};

@@ -12,8 +12,8 @@ namespace vantrel {
 const std::string& PublicIpEchoUrl();
 
 // The host's public address, in canonical text, from the echo service at `url` through
-// `client`. Errors: the platform's error for a failed exchange, "ip not found" when the reply,
+// `exchange`. Errors: the platform's error for a failed exchange, "ip not found" when the reply,
 // trimmed, is not an IP address. On failure the value is empty.
-Result<std::string> GetPublicNetworkIp(HttpClient& client, const std::string& url);
+Result<std::string> GetPublicNetworkIp(HttpExchange& exchange, const std::string& url);
 
 }  // namespace vantrel

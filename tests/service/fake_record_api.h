@@ -1,4 +1,4 @@
-// A stand-in for the DNSPod record API behind a FormPoster: it keeps records per domain,
+// A stand-in for the DNSPod record API behind the HTTP exchange seam: it keeps records per domain,
 // answers "Record.List" and "Record.Ddns" with JSON the way the provider does, applies
 // successful updates, and records every request. Safe to use from several threads.
 #pragma once
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "provider/dnspod/dnspod.h"
+#include "provider/http/http_exchange.h"
 #include "support/error.h"
 #include "support/form.h"
 #include "tests/testing/record_api_json.h"
@@ -21,7 +22,7 @@
 
 namespace vantrel::testing {
 
-class FakeRecordApi {
+class FakeRecordApi : public HttpExchange {
  public:
   static constexpr char kBase[] = "https://api.test";
   // Error texts that must never reach the log.
@@ -114,8 +115,11 @@ class FakeRecordApi {
     return table_.Value(domain, name);
   }
 
-  FormPoster Poster() {
-    return [this](const std::string& url, const Form& form) { return post(url, form); };
+  Result<std::string> PostForm(const std::string& url, const Form& form) override {
+    return post(url, form);
+  }
+  Result<std::string> Get(const std::string& url) override {
+    return {"", Error::Fail("unexpected GET of " + url)};
   }
 
  private:

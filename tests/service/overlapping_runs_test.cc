@@ -151,7 +151,7 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
   }
 
   FakeRecordApi api_;
-  DNSPod dnspod_{"13490,6b5976c68aba5b14a0558b77c17c3932", api_.Poster(), FakeRecordApi::kBase};
+  DNSPod dnspod_{"13490,6b5976c68aba5b14a0558b77c17c3932", api_, FakeRecordApi::kBase};
   Config config_{.LoginToken = "13490,6b5976c68aba5b14a0558b77c17c3932",
                  .DomainList = {{"example.com", "www"}, {"example.net", "www"}}};
   LastPublicNetworkIp last_public_network_ip_;

@@ -16,9 +16,14 @@ namespace {
 using ::testing::ElementsAre;
 using Ticket = RecordApiPause::Ticket;
 
-AccountRefusal RefusalOf(const std::string& code) {
+// The kind that DNSPod's client gives an account-level status code.
+ErrorKind KindOf(const AccountCode& entry) {
+  return entry.pause == AccountPause::kHour ? ErrorKind::kAccountHeld : ErrorKind::kAccountRefused;
+}
+
+Error RefusalOf(const std::string& code) {
   const AccountCode* entry = FindAccountCode(code);
-  return {code, "m", entry != nullptr ? entry->pause : AccountPause::kGrowing};
+  return Error::Fail(entry != nullptr ? KindOf(*entry) : ErrorKind::kAccountRefused, "m", code);
 }
 
 // Every status code: account-level or not, and the runs its first, second and ninth refusal in
@@ -56,9 +61,9 @@ TEST(AccountCodeTest, WhichCodesPauseTheRecordApiAndHowLong) {
     ASSERT_EQ(entry != nullptr, c.account_level);
     if (entry == nullptr) continue;
     EXPECT_EQ(entry->code, c.code);
-    EXPECT_EQ(PausedRuns(entry->pause, 1), c.first);
-    EXPECT_EQ(PausedRuns(entry->pause, 2), c.second);
-    EXPECT_EQ(PausedRuns(entry->pause, 9), c.ninth);
+    EXPECT_EQ(PausedRuns(KindOf(*entry), 1), c.first);
+    EXPECT_EQ(PausedRuns(KindOf(*entry), 2), c.second);
+    EXPECT_EQ(PausedRuns(KindOf(*entry), 9), c.ninth);
   }
   // One table: no code twice.
   for (std::size_t i = 0; i < kAccountCodes.size(); ++i) {

@@ -71,7 +71,7 @@ TEST(UpdateRunTimeZoneTest, EachRunReadsTheZoneAgain) {
       .record_api_pause = &pause,
   };
   FakeRecordApi api;
-  DNSPod dnspod("13490,6b5976c68aba5b14a0558b77c17c3932", api.Poster(), FakeRecordApi::kBase);
+  DNSPod dnspod("13490,6b5976c68aba5b14a0558b77c17c3932", api, FakeRecordApi::kBase);
   const Config config{.LoginToken = "13490,6b5976c68aba5b14a0558b77c17c3932",
                       .DomainList = {{"example.com", "www"}}};
   setenv("TZ", "UTC0", 1);
@@ -118,7 +118,7 @@ class UpdateRunTest : public ::testing::Test {
   }
 
   FakeRecordApi api_;
-  DNSPod dnspod_{"13490,6b5976c68aba5b14a0558b77c17c3932", api_.Poster(), FakeRecordApi::kBase};
+  DNSPod dnspod_{"13490,6b5976c68aba5b14a0558b77c17c3932", api_, FakeRecordApi::kBase};
   Config config_{.LoginToken = "13490,6b5976c68aba5b14a0558b77c17c3932", .DomainList = {}};
   LastPublicNetworkIp last_public_network_ip_;
   RunOrder run_order_;
@@ -525,7 +525,7 @@ TEST_F(ConcurrentUpdateRunTest, SlowProviderKeepsTheQueueShort) {
       config_.DomainList.push_back({domain, "www"});
     }
     api.SetListDelay(c.list_delay);
-    DNSPod dnspod("13490,6b5976c68aba5b14a0558b77c17c3932", api.Poster(), FakeRecordApi::kBase);
+    DNSPod dnspod("13490,6b5976c68aba5b14a0558b77c17c3932", api, FakeRecordApi::kBase);
     last_public_network_ip_.Set("");
     {
       std::lock_guard<std::mutex> lock(lines_mutex_);

@@ -159,7 +159,7 @@ class ConcurrentStuckRunTest : public ::testing::Test {
   ManualClock clock_;
   RunProgress progress_{clock_, 30s};
   FakeRecordApi api_;
-  DNSPod dnspod_{"13490,6b5976c68aba5b14a0558b77c17c3932", api_.Poster(), FakeRecordApi::kBase};
+  DNSPod dnspod_{"13490,6b5976c68aba5b14a0558b77c17c3932", api_, FakeRecordApi::kBase};
   Config config_{.LoginToken = "13490,6b5976c68aba5b14a0558b77c17c3932",
                  .DomainList = {{"example.com", "www"}}};
   LastPublicNetworkIp memory_;

@@ -87,7 +87,7 @@ void WholeSystem::SetEchoUnreachable() {
 }
 
 void WholeSystem::UseTimeout(std::chrono::milliseconds timeout) {
-  wiring_.reset();
+  updater_.reset();
   HttpSettings settings;
   settings.timeout = timeout;
   settings.ca_file = TestCaFile();
@@ -101,30 +101,31 @@ void WholeSystem::UseLogin(std::string login) {
 }
 
 void WholeSystem::Restart() {
-  wiring_.reset();
-  process_ = std::make_unique<Process>();
-  rewire();
+  updater_.reset();
+  state_ = std::make_unique<SharedRunState>();
 }
 
-void WholeSystem::rewire() {
+Config& WholeSystem::config() {
+  updater_.reset();
+  return config_;
+}
+
+void WholeSystem::rewire() { updater_.reset(); }
+
+Updater& WholeSystem::updater() {
+  if (updater_) return *updater_;
   bool unreachable;
   {
     std::lock_guard lock(mutex_);
     unreachable = echo_unreachable_;
   }
-  wiring_.reset();
-  wiring_.emplace(RunParts{
-      .login_token = login_,
-      .client = &*client_,
-      .echo_url = unreachable ? closed_.Url("/ip", "https") : echo_.Url("/ip"),
+  Config config = config_;
+  config.LoginToken = login_;
+  const Endpoints endpoints{
+      .public_ip_echo_url = unreachable ? closed_.Url("/ip", "https") : echo_.Url("/ip"),
       .record_api_base = api_.Base(),
-      .last_public_network_ip = &process_->last_public_network_ip,
-      .run_order = &process_->run_order,
-      .logger = &logger_,
-      .record_api_pause = &process_->record_api_pause,
-      .saw_lookup = nullptr,
-      .saw_post = nullptr,
-  });
+  };
+  return updater_.emplace(std::move(config), *client_, logger_, endpoints, *state_);
 }
 
 void WholeSystem::capture(std::string_view line) {
@@ -173,8 +174,9 @@ void WholeSystem::startRun(std::function<void()> after) {
     std::lock_guard lock(mutex_);
     ++started_;
   }
-  const bool started = StartDetached([this, after = std::move(after)] {
-    wiring_->Run(config_);
+  Updater& run = updater();
+  const bool started = StartDetached([this, &run, after = std::move(after)] {
+    run.Run();
     if (after) after();
     // Notified under the lock: once the destructor sees the count, nothing here touches *this.
     std::lock_guard lock(mutex_);

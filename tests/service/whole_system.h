@@ -1,6 +1,6 @@
 // The whole update job assembled from its real pieces, in-process, with the outside world
 // replaced by loopback fakes: the real schedule starts real update runs as detached tasks, each
-// built by the program's own RunWiring: it asks the echo service (an HTTPS fake) through the
+// made by the program's own Updater: it asks the echo service (an HTTPS fake) through the
 // real HttpClient and GetPublicNetworkIp, and the real DNSPod client posts its forms through the
 // same HttpClient to an HTTPS stand-in of the record API. The client trusts the tests' CA only. The
 // real logger writes into a capture with a fixed clock, so every line is known byte for byte, and
@@ -25,8 +25,8 @@
 #include "provider/dnspod/dnspod.h"
 #include "provider/http/http_exchange.h"
 #include "service/logger.h"
-#include "service/run_wiring.h"
 #include "service/update_run.h"
+#include "service/updater.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/fake_dnspod_api.h"
 #include "tests/testing/fake_http_server.h"
@@ -64,7 +64,8 @@ class WholeSystem {
   WholeSystem& operator=(const WholeSystem&) = delete;
 
   FakeDnspodApi& api() { return api_; }
-  Config& config() { return config_; }
+  // Only between runs; changes take effect from the next run on.
+  Config& config();
   FakeHttpServer& echo() { return echo_; }
 
   // The echo service answers `ip` (with a newline, as such services do). Only between runs.
@@ -95,7 +96,7 @@ class WholeSystem {
   void SetLogWriteTime(std::chrono::milliseconds time);
   // True when a write began while another was still going on.
   bool WritesOverlapped() const { return overlapped_.load(); }
-  std::string LastPublicNetworkIp() const { return process_->last_public_network_ip.Get(); }
+  std::string LastPublicNetworkIp() const { return state_->last_public_network_ip.Get(); }
   // The record client posts `login` instead of the configured login. Only between runs.
   void UseLogin(std::string login);
   // What a restart of the program starts anew: the address memory, the order of runs and the
@@ -108,8 +109,10 @@ class WholeSystem {
   // The logger's sink.
   void capture(std::string_view line);
   bool waitForRuns(std::size_t finished, std::chrono::seconds timeout);
-  // Builds the runs' collaborators anew from the current client and echo address.
+  // Has the next run build the updater anew, from the current client, echo address and login.
   void rewire();
+  // The updater of the next run, built when the world has changed since the last one.
+  Updater& updater();
 
   // Guards the echo's answer and the run counters.
   mutable std::mutex mutex_;
@@ -125,12 +128,7 @@ class WholeSystem {
   std::optional<HttpClient> client_;
   Config config_{.LoginToken = kLogin, .DomainList = {}};
   // What lives as long as the program's process.
-  struct Process {
-    vantrel::LastPublicNetworkIp last_public_network_ip;
-    RunOrder run_order;
-    RecordApiPause record_api_pause;
-  };
-  std::unique_ptr<Process> process_ = std::make_unique<Process>();
+  std::unique_ptr<SharedRunState> state_ = std::make_unique<SharedRunState>();
   std::string login_ = kLogin;
   // What the logger wrote, one element per write.
   mutable std::mutex log_mutex_;
@@ -139,7 +137,7 @@ class WholeSystem {
   std::atomic<int> writers_{0};
   std::atomic<bool> overlapped_{false};
   Logger logger_;
-  std::optional<RunWiring> wiring_;
+  std::optional<Updater> updater_;
 };
 
 }  // namespace vantrel::testing

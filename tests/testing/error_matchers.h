@@ -24,4 +24,15 @@ MATCHER_P(FailsWith, text_matcher,
   return ::testing::ExplainMatchResult(text_matcher, arg.Message(), result_listener);
 }
 
+// Matches a failed Error of `kind` whose code is `code` and whose text is `message`.
+MATCHER_P3(FailsAs, kind, code, message, "fails as the given kind, code and text") {
+  if (arg.ok()) {
+    *result_listener << "succeeded";
+    return false;
+  }
+  *result_listener << "kind " << static_cast<int>(arg.Kind()) << ", code \"" << arg.Code()
+                   << "\", text \"" << arg.Message() << "\"";
+  return arg.Kind() == kind && arg.Code() == code && arg.Message() == message;
+}
+
 }  // namespace vantrel::testing

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "provider/http/trust_store.h"
-#include "tests/provider/failing_directory_read.h"
+#include "tests/provider/http/failing_directory_read.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/hashed_ca_directory.h"
 #include "tests/testing/temp_dir.h"

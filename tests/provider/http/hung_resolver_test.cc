@@ -1,5 +1,5 @@
 // The 10-second limit of an exchange counts the name lookup too, even when the system resolver
-// hangs (tests/provider/hung_resolver.h makes it hang for one name).
+// hangs (tests/provider/http/hung_resolver.h makes it hang for one name).
 #include <curl/curl.h>
 #include <stdlib.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "provider/http/http_exchange.h"
-#include "tests/provider/hung_resolver.h"
+#include "tests/provider/http/hung_resolver.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/fake_http_server.h"
 

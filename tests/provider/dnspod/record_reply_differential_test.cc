@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "provider/dnspod/record_reply.h"
-#include "tests/provider/record_printers.h"
+#include "tests/provider/dnspod/record_printers.h"
 #include "tests/testing/reference_reply_decoder.h"
 
 namespace vantrel {

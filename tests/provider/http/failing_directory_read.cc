@@ -1,4 +1,4 @@
-#include "tests/provider/failing_directory_read.h"
+#include "tests/provider/http/failing_directory_read.h"
 
 #include <dirent.h>
 #include <dlfcn.h>

@@ -1,4 +1,4 @@
-#include "tests/provider/hung_resolver.h"
+#include "tests/provider/http/hung_resolver.h"
 
 #include <dlfcn.h>
 #include <netdb.h>

@@ -10,8 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/provider/record_printers.h"
+#include "tests/provider/dnspod/record_printers.h"
 #include "tests/testing/error_matchers.h"
+#include "tests/testing/exchange_wrapper.h"
 
 namespace vantrel {
 namespace {
@@ -19,7 +20,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
+using vantrel::testing::FailsAs;
 using vantrel::testing::FailsWith;
+using vantrel::testing::FormPostExchange;
 using vantrel::testing::IsOk;
 
 const char kApi[] = "https://api.test";
@@ -29,7 +32,7 @@ const char kLogin[] = "123456,0123456789abcdef";
 const std::string kDefaultLine = "\xE9\xBB\x98\xE8\xAE\xA4";  // 默认
 
 // The record API as a script: each request is recorded and answered by the next scripted reply.
-class FakeApi {
+class FakeApi : public HttpExchange {
  public:
   struct Request {
     std::string url;
@@ -39,17 +42,19 @@ class FakeApi {
   void Reply(std::string body) { replies_.push_back({std::move(body), {}}); }
   void Fail(std::string message) { replies_.push_back({"", Error::Fail(std::move(message))}); }
 
-  FormPoster Poster() {
-    return [this](const std::string& url, const Form& form) -> Result<std::string> {
-      requests_.push_back({url, form});
-      if (replies_.empty()) {
-        ADD_FAILURE() << "unexpected request to " << url;
-        return {"", Error::Fail("no reply scripted")};
-      }
-      Result<std::string> reply = std::move(replies_.front());
-      replies_.pop_front();
-      return reply;
-    };
+  Result<std::string> PostForm(const std::string& url, const Form& form) override {
+    requests_.push_back({url, form});
+    if (replies_.empty()) {
+      ADD_FAILURE() << "unexpected request to " << url;
+      return {"", Error::Fail("no reply scripted")};
+    }
+    Result<std::string> reply = std::move(replies_.front());
+    replies_.pop_front();
+    return reply;
+  }
+  Result<std::string> Get(const std::string& url) override {
+    ADD_FAILURE() << "unexpected GET of " << url;
+    return {"", Error::Fail("no GET expected")};
   }
 
   std::vector<std::string> Urls() const {
@@ -91,7 +96,7 @@ const char kDdnsOk[] = R"({"status":{"code":"1","message":"Action completed succ
 class DnspodTest : public ::testing::Test {
  protected:
   FakeApi api_;
-  DNSPod client_{kLogin, api_.Poster(), kApi};
+  DNSPod client_{kLogin, api_, kApi};
 };
 
 TEST_F(DnspodTest, PublicRequestHoldsTheLoginAndFormat) {
@@ -116,16 +121,25 @@ TEST_F(DnspodTest, GetRecordListPostsTheDomainAndCachesTheReply) {
   EXPECT_EQ(client_.RecordList.Load("example.net"), nullptr);
 }
 
-TEST_F(DnspodTest, RecordAlreadyHoldingTheAddressNeedsOneRequest) {
+TEST_F(DnspodTest, FindRecordListsTheDomainOnceAndReturnsTheRecord) {
   api_.Reply(listReply({record("1376209877", "home", "A", "203.0.113.7")}));
-  EXPECT_THAT(client_.SetDdnsRecord("example.com", "home", "203.0.113.7"), IsOk());
+  const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A");
+  ASSERT_THAT(found.error, IsOk());
+  EXPECT_EQ(found.value.id, "1376209877");
+  EXPECT_EQ(found.value.name, "home");
+  EXPECT_EQ(found.value.type, "A");
+  EXPECT_EQ(found.value.value, "203.0.113.7");
+  EXPECT_EQ(found.value.line, kDefaultLine);
+  EXPECT_EQ(found.value.line_id, "0");
   EXPECT_THAT(api_.Urls(), ElementsAre(kListUrl));
 }
 
 TEST_F(DnspodTest, UpdatePostsTheRecordsIdAndLineName) {
   api_.Reply(listReply({record("1376209877", "home", "A", "203.0.113.7")}));
   api_.Reply(kDdnsOk);
-  ASSERT_THAT(client_.SetDdnsRecord("example.com", "home", "198.51.100.23"), IsOk());
+  const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A");
+  ASSERT_THAT(found.error, IsOk());
+  ASSERT_THAT(client_.SetRecord("example.com", found.value, "198.51.100.23"), IsOk());
 
   ASSERT_THAT(api_.Urls(), ElementsAre(kListUrl, kDdnsUrl));
   EXPECT_EQ(api_.Requests()[1].form, (Form{{"domain", {"example.com"}},
@@ -143,13 +157,18 @@ TEST_F(DnspodTest, OnlyTheFirstOfTwoSameNamedARecordsIsChanged) {
     api_.Reply(listReply(
         {record("11", "home", "A", "203.0.113.7"), record("12", "home", "A", "203.0.113.8")}));
     api_.Reply(kDdnsOk);
-    ASSERT_THAT(client_.SetDdnsRecord("example.com", "home", "198.51.100.23"), IsOk());
+    const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A");
+    ASSERT_THAT(found.error, IsOk());
+    ASSERT_THAT(client_.SetRecord("example.com", found.value, "198.51.100.23"), IsOk());
     EXPECT_EQ(api_.Requests().back().form.at("record_id"), std::vector<std::string>{"11"});
   }
-  // The first already holding the address settles it, whatever the second holds.
+  // The first one is the record, whatever the second holds.
   api_.Reply(listReply(
       {record("11", "home", "A", "198.51.100.23"), record("12", "home", "A", "203.0.113.8")}));
-  EXPECT_THAT(client_.SetDdnsRecord("example.com", "home", "198.51.100.23"), IsOk());
+  const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A");
+  ASSERT_THAT(found.error, IsOk());
+  EXPECT_EQ(found.value.id, "11");
+  EXPECT_EQ(found.value.value, "198.51.100.23");
   EXPECT_EQ(api_.Requests().size(), 5u);
 }
 
@@ -177,25 +196,23 @@ TEST_F(DnspodTest, ChoosesTheARecordWhereverItStands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     FakeApi api;
-    DNSPod client(kLogin, api.Poster(), kApi);
+    DNSPod client(kLogin, api, kApi);
     api.Reply(listReply(c.records));
+    const Result<FoundRecord> found = client.FindRecord("example.com", "home", "A");
+    EXPECT_THAT(api.Urls(), ElementsAre(kListUrl));
     if (c.chosen.empty()) {
-      EXPECT_THAT(client.SetDdnsRecord("example.com", "home", "198.51.100.23"),
-                  FailsWith("record not found"));
-      EXPECT_THAT(api.Urls(), ElementsAre(kListUrl));
+      EXPECT_THAT(found.error, FailsAs(ErrorKind::kNotFound, "", "record not found"));
     } else {
-      api.Reply(kDdnsOk);
-      ASSERT_THAT(client.SetDdnsRecord("example.com", "home", "198.51.100.23"), IsOk());
-      ASSERT_THAT(api.Urls(), ElementsAre(kListUrl, kDdnsUrl));
-      EXPECT_EQ(api.Requests()[1].form.at("record_id"), std::vector<std::string>{c.chosen});
+      ASSERT_THAT(found.error, IsOk());
+      EXPECT_EQ(found.value.id, c.chosen);
     }
   }
 }
 
 TEST_F(DnspodTest, ListWithoutRecordsMeansRecordNotFound) {
   api_.Reply(R"({"status":{"code":"1","message":"Action completed successful"}})");
-  EXPECT_THAT(client_.SetDdnsRecord("example.com", "home", "198.51.100.23"),
-              FailsWith("record not found"));
+  EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error,
+              FailsAs(ErrorKind::kNotFound, "", "record not found"));
   EXPECT_THAT(api_.Urls(), ElementsAre(kListUrl));
   // The empty list was a success, so it is cached.
   ASSERT_NE(client_.RecordList.Load("example.com"), nullptr);
@@ -236,10 +253,9 @@ TEST_F(DnspodTest, FailedListLeavesTheCacheAsItWas) {
   EXPECT_THAT(client_.GetRecordList("example.com"), FailsWith("Timeout was reached"));
   EXPECT_EQ(client_.RecordList.Load("example.com"), before);
 
-  // An update that fails at its list step sends nothing more.
+  // A search that fails at its list sends nothing more.
   api_.Reply(R"({"status":{"code":"-1","message":"login failed"}})");
-  EXPECT_THAT(client_.SetDdnsRecord("example.com", "home", "198.51.100.23"),
-              FailsWith("login failed"));
+  EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error, FailsWith("login failed"));
   EXPECT_EQ(api_.Requests().back().url, kListUrl);
   EXPECT_EQ(client_.RecordList.Load("example.com"), before);
   EXPECT_EQ(api_.RepliesLeft(), 0u);
@@ -256,174 +272,107 @@ TEST_F(DnspodTest, DdnsReplyDecidesTheOutcome) {
       {"code 1, keys in another case", {R"({"STATUS":{"Code":"1"}})", {}}, IsOk()},
       {"other code",
        {R"({"status":{"code":"7","message":"x"}})", {}},
-       FailsWith("update record error")},
-      {"no status", {"{}", {}}, FailsWith("update record error")},
-      {"bare null", {"null", {}}, FailsWith("update record error")},
+       FailsAs(ErrorKind::kRejected, "7", "x")},
+      {"no status", {"{}", {}}, FailsAs(ErrorKind::kRejected, "", "")},
+      {"bare null", {"null", {}}, FailsAs(ErrorKind::kRejected, "", "")},
       {"code as a number",
        {R"({"status":{"code":1}})", {}},
        FailsWith(StartsWith("json: cannot decode number"))},
       {"not JSON", {"Bad Gateway", {}}, FailsWith(StartsWith("json: "))},
       {"exchange error",
        {"", Error::Fail("SSL certificate problem")},
-       FailsWith("SSL certificate problem")},
+       FailsAs(ErrorKind::kNoAnswer, "", "SSL certificate problem")},
   };
+  const FoundRecord found{"1376209877", "home", "A", "203.0.113.7", kDefaultLine, "0"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    api_.Reply(listReply({record("1376209877", "home", "A", "203.0.113.7")}));
     if (c.reply.error.ok()) {
       api_.Reply(c.reply.value);
     } else {
       api_.Fail(c.reply.error.Message());
     }
-    EXPECT_THAT(client_.SetDdnsRecord("example.com", "home", "198.51.100.23"), c.want);
-    EXPECT_EQ(api_.Requests().back().url, kDdnsUrl);
+    EXPECT_THAT(client_.SetRecord("example.com", found, "198.51.100.23"), c.want);
+    EXPECT_THAT(api_.Urls(), ElementsAre(kDdnsUrl));
+    api_ = FakeApi();
   }
   EXPECT_EQ(api_.RepliesLeft(), 0u);
 }
 
 TEST_F(DnspodTest, ExchangeErrorOfTheListIsPassedOn) {
   api_.Fail("Could not resolve host: api.test");
-  EXPECT_THAT(client_.SetDdnsRecord("example.com", "home", "198.51.100.23"),
-              FailsWith("Could not resolve host: api.test"));
+  EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error,
+              FailsAs(ErrorKind::kNoAnswer, "", "Could not resolve host: api.test"));
   api_.Fail("");
-  EXPECT_THAT(client_.SetDdnsRecord("example.com", "home", "198.51.100.23"), FailsWith(""));
+  EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error,
+              FailsAs(ErrorKind::kNoAnswer, "", ""));
   EXPECT_EQ(client_.RecordList.Load("example.com"), nullptr);
 }
 
-// The kind of every outcome, from either call: an account-level status code (from the one
+// The kind of every failure, from either call: an account-level status code (from the one
 // table) refuses the account, with DNSPod's code and message; every other answer is a failure
 // of the call alone, and a failed exchange or an undecodable reply is no answer at all.
-TEST_F(DnspodTest, TellsARefusedAccountFromOtherOutcomes) {
-  using Kind = RecordCallOutcome::Kind;
+TEST_F(DnspodTest, TellsARefusedAccountFromOtherFailures) {
+  using enum ErrorKind;
   struct Case {
     const char* label;
-    std::string list_reply;  // empty: the list exchange fails
-    const char* ddns_reply;  // null: no update is sent; "": the update's exchange fails
-    Kind kind;
-    AccountRefusal refusal;  // kAccountRefused only
+    std::string reply;  // to "Record.List" and, apart, to "Record.Ddns"; empty: the exchange fails
+    ErrorKind kind;
+    std::string code;
+    std::string message;  // as the error carries it; null-free
   };
-  const std::string record_elsewhere = listReply({record("11", "home", "A", "203.0.113.7")});
-  const std::string record_there = listReply({record("11", "home", "A", "198.51.100.23")});
-  const auto listStatus = [](const std::string& code, const std::string& message) {
+  const auto status = [](const std::string& code, const std::string& message) {
     return R"({"status":{"code":")" + code + R"(","message":")" + message + R"("}})";
   };
   const Case cases[] = {
-      {"login failed",
-       listStatus("-1", "登录失败"),
-       nullptr,
-       Kind::kAccountRefused,
-       {"-1", "登录失败", AccountPause::kGrowing}},
-      {"over the API's limit",
-       listStatus("-2", "API使用超出限制"),
-       nullptr,
-       Kind::kAccountRefused,
-       {"-2", "API使用超出限制", AccountPause::kHour}},
-      {"no right to the interface",
-       listStatus("-7", "x"),
-       nullptr,
-       Kind::kAccountRefused,
-       {"-7", "x", AccountPause::kGrowing}},
-      {"login blocked",
-       listStatus("-8", "Login blocked"),
-       nullptr,
-       Kind::kAccountRefused,
-       {"-8", "Login blocked", AccountPause::kHour}},
-      {"account locked",
-       listStatus("83", "locked"),
-       nullptr,
-       Kind::kAccountRefused,
-       {"83", "locked", AccountPause::kGrowing}},
-      {"unusual location",
-       listStatus("85", ""),
-       nullptr,
-       Kind::kAccountRefused,
-       {"85", "", AccountPause::kGrowing}},
-      {"function paused",
-       listStatus("-99", "later"),
-       nullptr,
-       Kind::kAccountRefused,
-       {"-99", "later", AccountPause::kGrowing}},
-      {"any spelling of the code",
-       R"({"status":{"code":"1","CODE":"-8"}})",
-       nullptr,
-       Kind::kAccountRefused,
-       {"-8", "", AccountPause::kHour}},
-      {"a message holding the token is dropped",
-       listStatus("-1", "bad token 0123456789abcdef given"),
-       nullptr,
-       Kind::kAccountRefused,
-       {"-1", "", AccountPause::kGrowing}},
-      {"other status code", listStatus("8", "x"), nullptr, Kind::kAnswered, {}},
-      {"domain error", listStatus("-15", "x"), nullptr, Kind::kAnswered, {}},
-      {"a code only looking like one", listStatus(" -1", "x"), nullptr, Kind::kAnswered, {}},
-      {"reseller-only code", listStatus("-3", "x"), nullptr, Kind::kAnswered, {}},
-      {"exchange failure", "", nullptr, Kind::kNoAnswer, {}},
-      {"undecodable list", "<html>", nullptr, Kind::kNoAnswer, {}},
-      {"record not found", listReply({}), nullptr, Kind::kAnswered, {}},
-      {"update refused for the record",
-       record_elsewhere,
-       R"({"status":{"code":"8"}})",
-       Kind::kAnswered,
-       {}},
-      {"update's exchange failure", record_elsewhere, "", Kind::kAnswered, {}},
-      {"update refuses the login",
-       record_elsewhere,
-       R"({"status":{"code":"-1","message":"登录失败"},"record":7})",
-       Kind::kAccountRefused,
-       {"-1", "登录失败", AccountPause::kGrowing}},
-      {"update over the limit",
-       record_elsewhere,
-       R"({"status":{"code":"-2"}})",
-       Kind::kAccountRefused,
-       {"-2", "", AccountPause::kHour}},
-      // The status code decides; a message that is not text is only left out.
-      {"update refusal with a number for a message",
-       record_elsewhere,
-       R"({"status":{"code":"-8","message":5}})",
-       Kind::kAccountRefused,
-       {"-8", "", AccountPause::kHour}},
+      {"login failed", status("-1", "登录失败"), kAccountRefused, "-1", "登录失败"},
+      {"over the API's limit", status("-2", "API使用超出限制"), kAccountHeld, "-2",
+       "API使用超出限制"},
+      {"no right to the interface", status("-7", "x"), kAccountRefused, "-7", "x"},
+      {"login blocked", status("-8", "Login blocked"), kAccountHeld, "-8", "Login blocked"},
+      {"account locked", status("83", "locked"), kAccountRefused, "83", "locked"},
+      {"unusual location", status("85", ""), kAccountRefused, "85", ""},
+      {"function paused", status("-99", "later"), kAccountRefused, "-99", "later"},
+      {"any spelling of the code", R"({"status":{"code":"1","CODE":"-8"}})", kAccountHeld, "-8",
+       ""},
+      {"a message holding the token is dropped", status("-1", "bad token 0123456789abcdef given"),
+       kAccountRefused, "-1", ""},
+      {"other status code", status("8", "x"), kRejected, "8", "x"},
+      {"domain error", status("-15", "x"), kRejected, "-15", "x"},
+      {"a code only looking like one", status(" -1", "x"), kRejected, " -1", "x"},
+      {"reseller-only code", status("-3", "x"), kRejected, "-3", "x"},
+      {"any message holding the token is dropped", status("8", "0123456789abcdef"), kRejected, "8",
+       ""},
+      {"exchange failure", "", kNoAnswer, "", "Could not connect"},
   };
+  const FoundRecord found{"11", "home", "A", "203.0.113.7", kDefaultLine, "0"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     FakeApi api;
-    DNSPod client(kLogin, api.Poster(), kApi);
-    if (c.list_reply.empty()) {
-      api.Fail("Could not connect");
-    } else {
-      api.Reply(c.list_reply);
-    }
-    if (c.ddns_reply != nullptr && *c.ddns_reply == '\0') {
-      api.Fail("Could not connect");
-    } else if (c.ddns_reply != nullptr) {
-      api.Reply(c.ddns_reply);
-    }
-    const RecordCallOutcome outcome = client.UpdateRecord("example.com", "home", "198.51.100.23");
-    EXPECT_FALSE(outcome.error.ok());
-    EXPECT_EQ(outcome.kind, c.kind);
-    if (c.kind == Kind::kAccountRefused) {
-      EXPECT_EQ(outcome.refusal, c.refusal);
+    DNSPod client(kLogin, api, kApi);
+    for (int call = 0; call < 2; ++call) {
+      if (c.reply.empty()) {
+        api.Fail("Could not connect");
+      } else {
+        api.Reply(c.reply);
+      }
+      const Error error = call == 0 ? client.FindRecord("example.com", "home", "A").error
+                                    : client.SetRecord("example.com", found, "198.51.100.23");
+      EXPECT_THAT(error, FailsAs(c.kind, c.code, c.message)) << (call == 0 ? "list" : "ddns");
     }
     EXPECT_EQ(api.RepliesLeft(), 0u);
-    // The same list reply to "Record.List" alone.
-    if (c.ddns_reply != nullptr) continue;
-    if (c.list_reply.empty()) {
-      api.Fail("Could not connect");
-    } else {
-      api.Reply(c.list_reply);
-    }
-    const RecordCallOutcome listed = client.FetchRecordList("example.com");
-    EXPECT_EQ(listed.kind, c.kind);
-    if (c.kind == Kind::kAccountRefused) {
-      EXPECT_EQ(listed.refusal, c.refusal);
-    }
   }
-  // Success is an answer too.
-  FakeApi api;
-  DNSPod client(kLogin, api.Poster(), kApi);
-  api.Reply(record_there);
-  const RecordCallOutcome done = client.UpdateRecord("example.com", "home", "198.51.100.23");
-  EXPECT_THAT(done.error, IsOk());
-  EXPECT_EQ(done.kind, Kind::kAnswered);
+
+  // The status code decides; a "Record.Ddns" message that is not text is only left out, and an
+  // undecodable list is no answer.
+  api_.Reply(R"({"status":{"code":"-8","message":5}})");
+  EXPECT_THAT(client_.SetRecord("example.com", found, "198.51.100.23"),
+              FailsAs(kAccountHeld, "-8", ""));
+  api_.Reply(R"({"status":{"code":"-1","message":"登录失败"},"record":7})");
+  EXPECT_THAT(client_.SetRecord("example.com", found, "198.51.100.23"),
+              FailsAs(kAccountRefused, "-1", "登录失败"));
+  api_.Reply("<html>");
+  const Error undecodable = client_.FindRecord("example.com", "home", "A").error;
+  EXPECT_TRUE(undecodable.IsNoAnswer()) << undecodable.Message();
 }
 
 // The cache keeps what fits in its bound, dropping the least recently stored or loaded entries,
@@ -458,7 +407,7 @@ TEST(ConcurrentDnspodTest, SnapshotsStayWholeAndUnchanged) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 60;
   std::atomic<int> served{0};
-  const FormPoster poster = [&](const std::string& url, const Form&) -> Result<std::string> {
+  FormPostExchange exchange([&](const std::string& url, const Form&) -> Result<std::string> {
     if (url == kDdnsUrl) return {kDdnsOk, {}};
     // Reply n: three records, all carrying n, the A record not yet holding the address.
     const std::string n = std::to_string(served.fetch_add(1));
@@ -466,8 +415,8 @@ TEST(ConcurrentDnspodTest, SnapshotsStayWholeAndUnchanged) {
         listReply({record("a" + n, "other", "A", "10.0.0.1"),
                    record("b" + n, "home", "A", "10.1.0." + n), record("c" + n, "home", "TXT", n)}),
         {}};
-  };
-  DNSPod client(kLogin, poster, kApi);
+  });
+  DNSPod client(kLogin, exchange, kApi);
 
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
@@ -475,9 +424,14 @@ TEST(ConcurrentDnspodTest, SnapshotsStayWholeAndUnchanged) {
     threads.emplace_back([&, t] {
       std::vector<std::pair<std::shared_ptr<const RecordList>, RecordList>> held;
       for (int i = 0; i < kRounds; ++i) {
-        const Error error = (i + t) % 2 == 0
-                                ? client.SetDdnsRecord("example.com", "home", "192.0.2.1")
-                                : client.GetRecordList("example.com");
+        Error error;
+        if ((i + t) % 2 == 0) {
+          const Result<FoundRecord> found = client.FindRecord("example.com", "home", "A");
+          error = found.error.ok() ? client.SetRecord("example.com", found.value, "192.0.2.1")
+                                   : found.error;
+        } else {
+          error = client.GetRecordList("example.com");
+        }
         if (!error.ok()) ++failures;
         std::shared_ptr<const RecordList> snapshot = client.RecordList.Load("example.com");
         // Whole: the three records of one reply.

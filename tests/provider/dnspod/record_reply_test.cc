@@ -7,7 +7,7 @@
 #include <string>
 
 #include "provider/dnspod/json_reader.h"
-#include "tests/provider/record_printers.h"
+#include "tests/provider/dnspod/record_printers.h"
 #include "tests/testing/error_matchers.h"
 
 namespace vantrel {

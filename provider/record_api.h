@@ -1,0 +1,47 @@
+// What an update run needs from a record API, in the run's own words: find the record of a
+// domain by name and type, and set its value. DNSPod's token API (provider/dnspod/dnspod.h) is
+// one implementation; tests put fakes here.
+//
+// Implementations are shared by every update run and are safe to call from several threads at
+// once, also for the same domain.
+#pragma once
+
+#include <string>
+
+#include "support/error.h"
+
+namespace vantrel {
+
+// A record as the record API holds it: what a change needs to name it again.
+struct FoundRecord {
+  std::string id;
+  std::string name;     // the prefix ("www", "@")
+  std::string type;     // "A", ...
+  std::string value;    // as the API holds it
+  std::string line;     // the resolution line's name ("默认")
+  std::string line_id;  // and its id, where the API gives one
+};
+
+class RecordApi {
+ public:
+  virtual ~RecordApi() = default;
+
+  // The first record of `domain` whose name is `name` and whose type is `type`, from a list
+  // fetched for this call. Errors by kind:
+  //   kNoAnswer        the exchange failed, or its reply could not be decoded;
+  //   kNotFound        the API answered and holds no such record;
+  //   kRejected        the API answered with a failure of this call (Code() is its status);
+  //   kAccountRefused  the API refused the login or the account (Code() is its status), and
+  //   kAccountHeld     also holds the account back for about an hour.
+  // An error's message is the API's own text, or the platform's for kNoAnswer; it never holds
+  // the login's secret.
+  virtual Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
+                                         const std::string& type) = 0;
+
+  // Makes `record`, as FindRecord returned it for `domain`, hold `value`. Always sends the
+  // change: callers compare values first. Errors: as for FindRecord, but never kNotFound.
+  virtual Error SetRecord(const std::string& domain, const FoundRecord& record,
+                          const std::string& value) = 0;
+};
+
+}  // namespace vantrel

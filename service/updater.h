@@ -1,0 +1,60 @@
+// The updater: the one owner of an update run's world. Built once from the whole configuration,
+// the HTTP exchange, the logger, the endpoints and what the process's runs share; each Run() is
+// one update run (UpdateDnspodDdnsRecord).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "config/config.h"
+#include "provider/http/http_exchange.h"
+#include "provider/record_api.h"
+#include "service/logger.h"
+#include "service/record_api_pause.h"
+#include "service/run_order.h"
+#include "service/run_outcome.h"
+#include "service/run_progress.h"
+#include "service/update_run.h"
+
+namespace vantrel {
+
+// Where the runs reach the outside world.
+struct Endpoints {
+  std::string public_ip_echo_url;  // the echo service that answers this host's public address
+  std::string record_api_base;     // origin of the record API
+};
+
+// The endpoints compiled in (HTTPS).
+Endpoints BuiltInEndpoints();
+
+// What the runs of one process share and remember: the address last applied, the order of the
+// runs, the record API's pause. It lives as long as the process: a restart starts it anew.
+struct SharedRunState {
+  LastPublicNetworkIp last_public_network_ip;
+  RunOrder run_order;
+  RecordApiPause record_api_pause;
+};
+
+// Runs may overlap: Run() is safe to call from several threads at once.
+class Updater {
+ public:
+  // The record API is DNSPod's token API with config.LoginToken. `exchange`, `logger`, `state`
+  // and `progress` (which follows the runs for the watchdog, and may be null) must outlive the
+  // updater and every run.
+  Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoints endpoints,
+          SharedRunState& state, RunProgress* progress = nullptr);
+  Updater(const Updater&) = delete;
+  Updater& operator=(const Updater&) = delete;
+
+  // One update run over the configured records.
+  RunOutcome Run();
+
+ private:
+  const Config config_;
+  HttpExchange& exchange_;
+  const Endpoints endpoints_;
+  const std::unique_ptr<RecordApi> record_api_;
+  const UpdateRunContext context_;
+};
+
+}  // namespace vantrel

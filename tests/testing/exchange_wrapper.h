@@ -1,0 +1,45 @@
+// Test doubles at the HTTP exchange seam (provider/http/http_exchange.h): a wrapper that
+// forwards every exchange to another one, for tests that watch or change what passes, and an
+// exchange whose form posts a function answers.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "provider/http/http_exchange.h"
+
+namespace vantrel::testing {
+
+// Forwards every exchange to `target`; derive and override what the test watches.
+class HttpExchangeWrapper : public HttpExchange {
+ public:
+  explicit HttpExchangeWrapper(HttpExchange& target) : target_(target) {}
+
+  Result<std::string> PostForm(const std::string& url, const Form& form) override {
+    return target_.PostForm(url, form);
+  }
+  Result<std::string> Get(const std::string& url) override { return target_.Get(url); }
+
+ private:
+  HttpExchange& target_;
+};
+
+// Form posts go to `post`; a GET fails.
+class FormPostExchange : public HttpExchange {
+ public:
+  using Post = std::function<Result<std::string>(const std::string& url, const Form& form)>;
+  explicit FormPostExchange(Post post) : post_(std::move(post)) {}
+
+  Result<std::string> PostForm(const std::string& url, const Form& form) override {
+    return post_(url, form);
+  }
+  Result<std::string> Get(const std::string& url) override {
+    return {{}, Error::Fail("no GET expected: " + url)};
+  }
+
+ private:
+  Post post_;
+};
+
+}  // namespace vantrel::testing
