@@ -1,6 +1,6 @@
 // soak: thousands of update runs at a millisecond period against hostile loopback fakes, with
 // the real pieces of the program: RunSchedule starts every run through StartDetached; each run
-// is built by RunWiring, as the program's are, with a real HttpClient for the real
+// is made by an Updater, as the program's are, with a real HttpClient for the real
 // GetPublicNetworkIp and the real DNSPod client, and a Logger whose sink counts lines by kind
 // instead of writing them.
 //
@@ -581,7 +581,8 @@ void soakRuns(const Args& args, const FakeChild& fakes, const std::string& ca_fi
   long long done = 0;
   while (done < args.runs) {
     const long long batch = std::min(args.segment, args.runs - done);
-    Ticker ticker(milliseconds(args.period_ms));
+    SteadyMonotonicClock clock;
+    Ticker ticker(milliseconds(args.period_ms), clock);
     RunSchedule(start_run, testing::TicksOf(ticker, batch - 1));
     done += batch;
     if (!waitFor([&] { return figures.in_flight.load(std::memory_order_acquire) == 0; },

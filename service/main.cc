@@ -1,6 +1,7 @@
 // vantrel: keeps DNSPod A records pointed at this host's public IPv4 address.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@
 int main(int argc, char** argv) {
   using namespace vantrel;
   // First of all: the banner below may already meet a reader that has gone away.
-  HardenProcess();
+  SetUpProcess();
   InitHttp();
   Welcome();
   const CommandLine command_line =
@@ -30,23 +31,26 @@ int main(int argc, char** argv) {
     return *command_line.exit_status;
   }
   const Config config = GetIniConfig(command_line.config_path);
+  SystemdNotifier notifier(std::chrono::duration_cast<std::chrono::seconds>(kRunPeriod));
   if (config.Empty()) {
-    NotifyNothingConfigured();
+    notifier.NothingConfigured();
     return 0;
   }
   // All live until the process ends: the schedule below never returns, and detached runs may
   // still use them while the process exits.
-  RunProgress progress(SteadyClock(), kRunPeriod);
+  SteadyMonotonicClock clock;
+  RunProgress progress(clock, kRunPeriod);
   Logger logger(progress.TimedSink(StandardErrorSink), SystemTime);
   HttpClient http_client(BuiltInHttpSettings());
   SharedRunState run_state;
   Updater updater(config, http_client, logger, BuiltInEndpoints(), run_state, &progress);
   // On the schedule's own thread: the pings stop when the schedule or the runs do.
-  Watchdog watchdog(progress, NotifyWatchdog,
-                    WatchdogPingInterval(std::getenv("WATCHDOG_USEC"), kRunPeriod));
-  NotifyReady();
+  Watchdog watchdog(
+      progress, [&notifier] { notifier.Watchdog(); },
+      WatchdogPingInterval(std::getenv("WATCHDOG_USEC"), kRunPeriod));
+  notifier.Ready();
   watchdog.PingIfHealthy();
   // The grid starts at the first wait, which follows the first start at once.
-  Ticker ticker(kRunPeriod);
-  RunSchedule([&] { StartUpdateRun(updater); }, watchdog.Ticks(ticker, SteadyClock()));
+  Ticker ticker(kRunPeriod, clock);
+  RunSchedule([&] { StartUpdateRun(updater, notifier); }, watchdog.Ticks(ticker, clock));
 }

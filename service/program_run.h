@@ -2,16 +2,16 @@
 // a task of its own.
 #pragma once
 
+#include "service/systemd_notifier.h"
 #include "service/updater.h"
 
 namespace vantrel {
 
-// One update run; its outcome goes to systemd as the status line when the process runs under
-// systemd.
-void RunAndReport(Updater& updater);
+// One update run; its outcome goes to systemd as the status line through `notifier`.
+void RunAndReport(Updater& updater, SystemdNotifier& notifier);
 
-// Starts RunAndReport(updater) as a detached task and returns at once. When no task can be
-// started the run is skipped. REQUIRES: `updater` outlives every run.
-void StartUpdateRun(Updater& updater);
+// Starts RunAndReport(updater, notifier) as a detached task and returns at once. When no task
+// can be started the run is skipped. REQUIRES: both outlive every run.
+void StartUpdateRun(Updater& updater, SystemdNotifier& notifier);
 
 }  // namespace vantrel

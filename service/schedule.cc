@@ -7,20 +7,10 @@ namespace vantrel {
 
 using Clock = std::chrono::steady_clock;
 
-namespace {
+Clock::time_point SteadyMonotonicClock::Now() { return Clock::now(); }
 
-class SteadyMonotonicClock final : public MonotonicClock {
- public:
-  Clock::time_point Now() override { return Clock::now(); }
-  void SleepUntil(Clock::time_point time) override { std::this_thread::sleep_until(time); }
-};
-
-}  // namespace
-
-MonotonicClock& SteadyClock() {
-  // Never destroyed: the schedule may still wait on it while the process exits.
-  static MonotonicClock& clock = *new SteadyMonotonicClock();
-  return clock;
+void SteadyMonotonicClock::SleepUntil(Clock::time_point time) {
+  std::this_thread::sleep_until(time);
 }
 
 Ticker::Ticker(Clock::duration period, MonotonicClock& clock) : period_(period), clock_(clock) {}
@@ -51,15 +41,6 @@ bool Ticker::WaitNextTickUntil(Clock::time_point limit) {
 void RunSchedule(const std::function<void()>& start_run, const TickSource& next_tick) {
   start_run();
   while (next_tick()) start_run();
-}
-
-void RunSchedule(const std::function<void()>& start_run, Clock::duration period) {
-  // The grid starts at the first wait, which follows the first start at once.
-  Ticker ticker(period);
-  RunSchedule(start_run, [&ticker] {
-    ticker.WaitNextTick();
-    return true;
-  });
 }
 
 }  // namespace vantrel

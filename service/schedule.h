@@ -23,8 +23,12 @@ class MonotonicClock {
   virtual void SleepUntil(std::chrono::steady_clock::time_point time) = 0;
 };
 
-// std::chrono::steady_clock, waited on with std::this_thread::sleep_until.
-MonotonicClock& SteadyClock();
+// std::chrono::steady_clock, waited on with std::this_thread::sleep_until. Holds no state.
+class SteadyMonotonicClock final : public MonotonicClock {
+ public:
+  std::chrono::steady_clock::time_point Now() override;
+  void SleepUntil(std::chrono::steady_clock::time_point time) override;
+};
 
 // A periodic ticker. Ticks lie on a fixed grid from the first call of WaitNextTick (origin +
 // n * period, n >= 1). At most one tick waits undelivered; ticks that fall due while one is
@@ -35,8 +39,7 @@ MonotonicClock& SteadyClock();
 class Ticker {
  public:
   // REQUIRES: period > 0; `clock` outlives the ticker.
-  explicit Ticker(std::chrono::steady_clock::duration period,
-                  MonotonicClock& clock = SteadyClock());
+  Ticker(std::chrono::steady_clock::duration period, MonotonicClock& clock);
 
   // Blocks until the next tick is due and consumes it. Returns the grid time of that tick.
   std::chrono::steady_clock::time_point WaitNextTick();
@@ -59,11 +62,5 @@ using TickSource = std::function<bool()>;
 // Starts `start_run` once, then again after every tick of `next_tick`, until it returns false.
 // `start_run` should not block: it hands the work to a new task.
 void RunSchedule(const std::function<void()>& start_run, const TickSource& next_tick);
-
-// The program's schedule: RunSchedule on a Ticker with `period` on the steady clock, whose grid
-// starts just after the first start. A slow start delays no later tick beyond its grid time; it
-// only makes the ticks it overlaps drop. Never returns.
-void RunSchedule(const std::function<void()>& start_run,
-                 std::chrono::steady_clock::duration period);
 
 }  // namespace vantrel

@@ -1,7 +1,5 @@
 #include "service/task.h"
 
-#include <malloc.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -20,14 +18,10 @@ struct IdleThread {
   std::function<void()> next;  // guarded by mutex: the task handed to the waiting thread
 };
 
-// Never destroyed: the waiting thread uses it while the process exits.
+// The process's one idle thread, as process-wide as the threads themselves. Never destroyed:
+// the waiting thread uses it while the process exits.
 IdleThread& idleThread() {
-  static IdleThread& idle = []() -> IdleThread& {
-    // Every thread allocates from the main arena. A run is short and runs rarely overlap, so
-    // the default (an arena per thread) buys nothing and keeps about 200 KB more resident.
-    mallopt(M_ARENA_MAX, 1);
-    return *new IdleThread;
-  }();
+  static IdleThread& idle = *new IdleThread;
   return idle;
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <string>
 
 #include "tests/testing/notify_socket.h"
@@ -19,25 +20,29 @@ namespace {
 
 using ::testing::MatchesRegex;
 
-// NOTIFY_SOCKET names a socket of the test's own before the first notifier call of this process.
+// NOTIFY_SOCKET names a socket of the test's own when the notifier is made.
 class NotifierTest : public ::testing::Test {
  protected:
-  NotifierTest() { setenv("NOTIFY_SOCKET", socket_.path().c_str(), 1); }
+  NotifierTest() {
+    setenv("NOTIFY_SOCKET", socket_.path().c_str(), 1);
+    notifier_.emplace(std::chrono::seconds(30));
+  }
 
   testing::NotifySocket socket_;
+  std::optional<SystemdNotifier> notifier_;
 };
 
 TEST_F(NotifierTest, SendsReadinessPingsAndStatus) {
-  ASSERT_TRUE(UnderSystemdNotify());
-  NotifyReady();
+  ASSERT_TRUE(notifier_->Active());
+  notifier_->Ready();
   EXPECT_EQ(socket_.Receive(), "READY=1\nWATCHDOG=1");
-  NotifyWatchdog();
+  notifier_->Watchdog();
   EXPECT_EQ(socket_.Receive(), "WATCHDOG=1");
-  NotifyRunStatus({RunOutcome::Kind::kRecordsTried, "203.0.113.7", 2, 0});
+  notifier_->RunStatus({RunOutcome::Kind::kRecordsTried, "203.0.113.7", 2, 0});
   EXPECT_THAT(socket_.Receive(),
               MatchesRegex("STATUS=203\\.0\\.113\\.7 applied to 2 of 2 records at "
                            "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"));
-  NotifyRunStatus({RunOutcome::Kind::kLookupFailed, "", 0, 0});
+  notifier_->RunStatus({RunOutcome::Kind::kLookupFailed, "", 0, 0});
   EXPECT_THAT(socket_.Receive(), MatchesRegex("STATUS=address lookup failed at .*; last applied "
                                               "203\\.0\\.113\\.7 at .*"));
 }
@@ -58,9 +63,9 @@ TEST_F(NotifierTest, NeverWaitsForAFullSocket) {
   }
   close(fd);
   ASSERT_LT(sent, 100000) << "the socket's queue never filled";
-  std::future<void> ping = std::async(std::launch::async, [] {
-    NotifyWatchdog();
-    NotifyRunStatus({RunOutcome::Kind::kUnchanged, "203.0.113.7", 0, 0});
+  std::future<void> ping = std::async(std::launch::async, [this] {
+    notifier_->Watchdog();
+    notifier_->RunStatus({RunOutcome::Kind::kUnchanged, "203.0.113.7", 0, 0});
   });
   EXPECT_EQ(ping.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   for (int i = 0; i < sent; ++i) ASSERT_EQ(socket_.Receive(), "X=1");
@@ -68,8 +73,33 @@ TEST_F(NotifierTest, NeverWaitsForAFullSocket) {
 }
 
 TEST_F(NotifierTest, NothingConfiguredIsReadyWithAStatus) {
-  NotifyNothingConfigured();
+  notifier_->NothingConfigured();
   EXPECT_EQ(socket_.Receive(), "READY=1\nSTATUS=nothing configured: no login or no records");
+}
+
+// Only an absolute path or an abstract name that fits a socket address is a notification socket.
+TEST(NotifierSocketTest, ActiveOnlyWithAUsableNotifySocket) {
+  const struct {
+    const char* value;  // null: unset
+    bool active;
+  } cases[] = {
+      {nullptr, false},    {"", false},  {"notify", false},
+      {"/", false},        {"@", false}, {"/run/systemd/notify", true},
+      {"@abstract", true},
+  };
+  const std::string too_long = "/" + std::string(sizeof(sockaddr_un::sun_path), 'x');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
+    if (c.value == nullptr) {
+      unsetenv("NOTIFY_SOCKET");
+    } else {
+      setenv("NOTIFY_SOCKET", c.value, 1);
+    }
+    EXPECT_EQ(SystemdNotifier(std::chrono::seconds(30)).Active(), c.active);
+  }
+  setenv("NOTIFY_SOCKET", too_long.c_str(), 1);
+  EXPECT_FALSE(SystemdNotifier(std::chrono::seconds(30)).Active());
+  unsetenv("NOTIFY_SOCKET");
 }
 
 }  // namespace

@@ -537,7 +537,8 @@ TEST_F(ConcurrentUpdateRunTest, SlowProviderKeepsTheQueueShort) {
     int in_flight = 0;       // guarded by mutex
     int most_in_flight = 0;  // guarded by mutex
     long long ticks = 0;
-    Ticker ticker(kPeriod);
+    SteadyMonotonicClock clock;
+    Ticker ticker(kPeriod, clock);
     RunSchedule(
         [&] {
           {

@@ -220,7 +220,8 @@ std::vector<WholeSystem::RunOutcome> WholeSystem::ScheduleInTurn(
 }
 
 bool WholeSystem::ScheduleFreely(long long ticks, std::chrono::milliseconds period) {
-  Ticker ticker(period);
+  SteadyMonotonicClock clock;
+  Ticker ticker(period, clock);
   RunSchedule([this] { startRun(nullptr); }, TicksOf(ticker, ticks));
   return waitForRuns(RunsStarted(), 30s);
 }
