@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "support/error.h"
 
@@ -26,10 +27,14 @@ class RecordApi {
  public:
   virtual ~RecordApi() = default;
 
+  // The API's name as people know it ("DNSPod"), for reasons shown to them.
+  virtual std::string_view Name() const = 0;
+
   // The first record of `domain` whose name is `name` and whose type is `type`, from a list
   // fetched for this call. Errors by kind:
   //   kNoAnswer        the exchange failed, or its reply could not be decoded;
-  //   kNotFound        the API answered and holds no such record;
+  //   kNotFound        the API answered and holds no such record (the message says so, and
+  //                    names the records of that type that there are);
   //   kRejected        the API answered with a failure of this call (Code() is its status);
   //   kAccountRefused  the API refused the login or the account (Code() is its status), and
   //   kAccountHeld     also holds the account back for about an hour.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 
@@ -28,6 +29,22 @@ struct RunOutcome {
     std::uint64_t paused_runs = 0;  // scheduled runs after this one that skip the record API
   };
   std::optional<Refusal> refusal{};
+
+  // What became of one record that the run tried (kRecordsTried, and kOvertaken for the records
+  // before it stopped).
+  struct RecordReport {
+    enum class Result {
+      kSet,       // it held another value and now holds `ip`
+      kHeld,      // it already held `ip`: nothing was sent
+      kWouldSet,  // a dry run found another value there
+      kFailed,
+    };
+    std::string name;  // as people name it (RecordName)
+    Result result = Result::kFailed;
+    std::string previous;  // the value the record held, where it was found
+    std::string reason;    // kFailed only (FailureReason)
+  };
+  std::vector<RecordReport> reports{};  // in the order of the configuration
 };
 
 }  // namespace vantrel

@@ -3,39 +3,9 @@
 #include <cstdio>
 
 #include "support/local_time.h"
-#include "support/utf8.h"
+#include "support/printable.h"
 
 namespace vantrel {
-
-namespace {
-
-// True for the characters a status line may show: none of the controls (C0, DEL, C1), the
-// invisible format characters that could reorder or hide text, or the line and paragraph
-// separators.
-bool isShown(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
-  if (c == 0x00AD || c == 0x061C || c == 0x180E || c == 0xFEFF) return false;
-  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E)) return false;
-  if ((c >= 0x2060 && c <= 0x206F) || (c >= 0xFFF9 && c <= 0xFFFB)) return false;
-  return true;
-}
-
-// `message` with only the characters a status line shows, at most kMaxShownMessage of them.
-std::string shownMessage(const std::string& message) {
-  std::string shown;
-  std::size_t count = 0;
-  for (std::size_t pos = 0; pos < message.size() && count < kMaxShownMessage;) {
-    const Utf8Char c = DecodeUtf8(message, pos);
-    if (c.valid && isShown(c.code)) {
-      shown.append(message, pos, c.length);
-      ++count;
-    }
-    pos += c.length;
-  }
-  return shown;
-}
-
-}  // namespace
 
 std::string StatusTime(const std::tm& t) {
   char text[64];
@@ -51,7 +21,7 @@ std::string ClockTime(const std::tm& t) {
 }
 
 std::string RefusalLine(const RunOutcome::Refusal& refusal, const std::string& next_try) {
-  const std::string message = shownMessage(refusal.message);
+  const std::string message = PrintableText(refusal.message, kMaxShownMessage);
   std::string line = "DNSPod refused the login (" + refusal.code;
   if (!message.empty()) line += " " + message;
   line += "); record calls ";
@@ -82,8 +52,16 @@ std::string StatusLine(const RunOutcome& outcome, const std::string& now,
     return outcome.ip + " applied to " + std::to_string(outcome.records) + of_records + " at " +
            now;
   }
-  return std::to_string(outcome.failed) + of_records + " failed at " + now + ", retrying in " +
-         std::to_string(retry.count()) + " s";
+  const std::string failed = std::to_string(outcome.failed) + of_records + " failed at " + now;
+  const std::string retrying = "retrying in " + std::to_string(retry.count()) + " s";
+  for (const RunOutcome::RecordReport& report : outcome.reports) {
+    if (report.result != RunOutcome::RecordReport::Result::kFailed) continue;
+    // The rest of the line is ASCII: its bytes are its characters.
+    const std::size_t room = kMaxStatusLine - failed.size() - retrying.size() - 4;
+    return failed + ": " + PrintableText(report.name + ": " + report.reason, room) + "; " +
+           retrying;
+  }
+  return failed + ", " + retrying;
 }
 
 std::string StatusTracker::Line(const RunOutcome& outcome,

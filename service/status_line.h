@@ -1,8 +1,8 @@
 // The one-line summary of the latest run that the service shows to its supervisor (systemd's
 // STATUS=, seen in `systemctl status`). Built from fixed English phrases, addresses, counts and
-// times, never a token or an error's text; the one piece of a reply it shows is DNSPod's status
-// message when DNSPod refused the account, cut to its printable characters (the record client
-// drops a message that holds the token).
+// times and the reason of the first failed record (service/update_run.h FailureReason), never a
+// token; the pieces of a reply it shows are DNSPod's status code and message, cut to their
+// printable characters (the record client drops a message that holds the token).
 #pragma once
 
 #include <chrono>
@@ -23,6 +23,8 @@ std::string ClockTime(const std::tm& t);
 
 // The most characters of DNSPod's message that a status line shows.
 inline constexpr std::size_t kMaxShownMessage = 120;
+// The most characters of a status line that names a failed record's reason.
+inline constexpr std::size_t kMaxStatusLine = 200;
 
 // The line for a run in which DNSPod refused the login or the account, or whose records the
 // pause that followed held back; `next_try` is the ClockTime of the first run after the pause:
@@ -40,7 +42,10 @@ struct LastApplied {
 
 // The status line for `outcome`, ended at `now` (StatusTime text):
 //   "203.0.113.7 applied to 2 of 2 records at NOW"
-//   "1 of 2 records failed at NOW, retrying in 30 s"
+//   "1 of 2 records failed at NOW: home.example.com: DNSPod -1 登录失败; retrying in 30 s"
+//     (the first failed record and its reason, cut so that the line has at most
+//     kMaxStatusLine characters; without a report: "1 of 2 records failed at NOW, retrying in
+//     30 s")
 //   "203.0.113.7 unchanged at NOW"
 //   "address lookup failed at NOW; last applied 203.0.113.7 at THEN"
 //   "address lookup failed at NOW; nothing applied yet"

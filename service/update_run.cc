@@ -1,9 +1,12 @@
 #include "service/update_run.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
+#include "provider/http/exchange_failure.h"
 #include "support/local_time.h"
+#include "support/printable.h"
 
 namespace vantrel {
 
@@ -15,6 +18,31 @@ std::string LastPublicNetworkIp::Get() const {
 void LastPublicNetworkIp::Set(std::string ip) {
   std::lock_guard<std::mutex> lock(mutex_);
   ip_ = std::move(ip);
+}
+
+std::string RecordName(const DomainConfig& record) {
+  if (record.Prefix == "@") return record.Domain;
+  return record.Prefix + "." + record.Domain;
+}
+
+std::string FailureReason(const Error& error, std::string_view api_name) {
+  if (error.ok()) return {};
+  switch (error.Kind()) {
+    case ErrorKind::kRejected:
+    case ErrorKind::kAccountRefused:
+    case ErrorKind::kAccountHeld: {
+      std::string reason = std::string(api_name) + " " + PrintableText(error.Code(), 16);
+      const std::string message = PrintableText(error.Message(), kMaxDescribedText);
+      if (!message.empty()) reason += " " + message;
+      return reason;
+    }
+    case ErrorKind::kNoAnswer:
+      return DescribeExchangeFailure(error);
+    case ErrorKind::kNotFound:
+    case ErrorKind::kFailed:
+      break;
+  }
+  return PrintableText(error.Message(), kMaxDescribedText);
 }
 
 namespace {
@@ -86,20 +114,30 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
       result.kind = RunOutcome::Kind::kOvertaken;
       return result;
     }
+    RunOutcome::RecordReport report;
+    report.name = RecordName(record);
     Error error;
     if (const std::optional<RecordApiPause::Closed> closed = pause.ClosedFor(ticket)) {
       error = closed->refusal;
       result.refusal = {closed->refusal.Code(), closed->refusal.Message(), closed->runs_left};
+      report.reason = FailureReason(error, records.Name()) + "; record calls paused";
     } else {
       const Result<FoundRecord> found = records.FindRecord(record.Domain, record.Prefix, "A");
       error = found.error;
+      report.previous = found.value.value;
+      report.result = RunOutcome::RecordReport::Result::kHeld;
       // Never a change when the record already holds the address: DNSPod counts that as abuse.
       if (error.ok() && found.value.value != ip) {
         if (!still_newest()) {
           result.kind = RunOutcome::Kind::kOvertaken;
           return result;
         }
-        error = records.SetRecord(record.Domain, found.value, ip);
+        if (context.dry_run) {
+          report.result = RunOutcome::RecordReport::Result::kWouldSet;
+        } else {
+          error = records.SetRecord(record.Domain, found.value, ip);
+          report.result = RunOutcome::RecordReport::Result::kSet;
+        }
       }
       if (error.IsAccountRefusal()) {
         result.refusal = {error.Code(), error.Message(), pause.Refused(ticket, error)};
@@ -107,11 +145,16 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
         // The list came, or the API answered the call with a failure of its own.
         answered = true;
       }
+      if (!error.ok()) report.reason = FailureReason(error, records.Name());
     }
     const bool succeeded = error.ok();
-    // The error's own text is never shown: one fixed line per record.
+    if (!succeeded) report.result = RunOutcome::RecordReport::Result::kFailed;
+    // The error's own text is never logged: one fixed line per record. A dry run logs nothing.
     const char* message = succeeded ? kRefreshedMessage : kFailedMessage;
-    context.logger->Log(FormatMessage(message, {ip, record.Prefix, record.Domain}));
+    if (!context.dry_run) {
+      context.logger->Log(FormatMessage(message, {ip, record.Prefix, record.Domain}));
+    }
+    result.reports.push_back(std::move(report));
     ++result.records;
     if (!succeeded) {
       all_succeeded = false;
@@ -120,8 +163,9 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
   }
 
   // Remember the address only when every record holds it; otherwise the memory stays empty, so
-  // the next run goes to the records again, even if the address returns to an earlier one.
-  if (all_succeeded) context.last_public_network_ip->Set(std::move(ip));
+  // the next run goes to the records again, even if the address returns to an earlier one. A
+  // dry run changed nothing, so it has nothing to remember.
+  if (all_succeeded && !context.dry_run) context.last_public_network_ip->Set(std::move(ip));
   if (answered && !result.refusal) pause.Answered(ticket);
   result.kind = RunOutcome::Kind::kRecordsTried;
   return result;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "config/config.h"
 #include "provider/record_api.h"
@@ -42,7 +43,20 @@ struct UpdateRunContext {
   RecordApiPause* record_api_pause;
   // Told when a run holds the record phase and when it ends, for the watchdog; may be null.
   RunProgress* progress = nullptr;
+  // A run that only looks: it finds every record and reports what it would change, but sends
+  // no change, logs no line and remembers no address.
+  bool dry_run = false;
 };
+
+// How a record is named to people: "home.example.com", and "example.com" for the prefix "@".
+std::string RecordName(const DomainConfig& record);
+
+// Why a record failed, worded for people (vantrelctl and the status line), never holding more
+// than printable characters: "<API> <code> <message>" for an answer of the record API
+// ("DNSPod -1 登录失败"), DescribeExchangeFailure for an exchange that failed, otherwise the
+// error's own text ("record not found: no A record named ..."). Messages are cut to
+// kMaxDescribedText characters.
+std::string FailureReason(const Error& error, std::string_view api_name);
 
 // The log messages, byte for byte.
 inline constexpr char kUnchangedMessage[] = "公网IP：%s，没有变化\n";

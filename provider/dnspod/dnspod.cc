@@ -73,6 +73,38 @@ Form DNSPod::publicRequest() const {
   return Form{{"login_token", {LoginToken}}, {"format", {"json"}}};
 }
 
+namespace {
+
+// A failed exchange as the record API's failure: no answer, with the exchange's own text and
+// code.
+Error noAnswer(const Error& exchange) {
+  return Error::Fail(ErrorKind::kNoAnswer, exchange.Message(), exchange.Code());
+}
+
+// "record not found: no A record named home in example.com (A records there: www, @)"; at most
+// the first kShownNames names of that type are listed.
+Error notFound(const vantrel::RecordList& list, const std::string& domain, const std::string& name,
+               const std::string& type) {
+  constexpr std::size_t kShownNames = 10;
+  std::string names;
+  std::size_t count = 0;
+  for (const RecordInfo& record : list.Records) {
+    if (record.Type != type || record.Id.empty()) continue;
+    if (++count > kShownNames) {
+      names += ", ...";
+      break;
+    }
+    if (!names.empty()) names += ", ";
+    names += record.Name;
+  }
+  std::string message = "record not found: no " + type + " record named " + name + " in " + domain;
+  message += names.empty() ? " (no " + type + " records there)"
+                           : " (" + type + " records there: " + names + ")";
+  return Error::Fail(ErrorKind::kNotFound, std::move(message));
+}
+
+}  // namespace
+
 Error DNSPod::answerError(const std::string& code, std::string message) const {
   const std::size_t comma = LoginToken.find(',');
   const std::string_view secret = comma == std::string::npos
@@ -92,7 +124,7 @@ Error DNSPod::GetRecordList(const std::string& domain,
   Form form = publicRequest();
   form["domain"] = {domain};
   Result<std::string> reply = exchange_.PostForm(api_base_ + "/Record.List", form);
-  if (!reply.error.ok()) return Error::Fail(ErrorKind::kNoAnswer, reply.error.Message());
+  if (!reply.error.ok()) return noAnswer(reply.error);
   auto list = std::make_shared<vantrel::RecordList>();
   if (Error e = DecodeRecordList(reply.value, *list); !e.ok()) {
     return Error::Fail(ErrorKind::kNoAnswer, e.Message());
@@ -116,7 +148,7 @@ Result<FoundRecord> DNSPod::FindRecord(const std::string& domain, const std::str
         FoundRecord{record.Id, record.Name, record.Type, record.Value, record.Line, record.LineId},
         Error()};
   }
-  return {{}, Error::Fail(ErrorKind::kNotFound, "record not found")};
+  return {{}, notFound(*list, domain, name, type)};
 }
 
 Error DNSPod::SetRecord(const std::string& domain, const FoundRecord& record,
@@ -128,7 +160,7 @@ Error DNSPod::SetRecord(const std::string& domain, const FoundRecord& record,
   form["record_line"] = {record.line};
   form["value"] = {value};
   Result<std::string> reply = exchange_.PostForm(api_base_ + "/Record.Ddns", form);
-  if (!reply.error.ok()) return Error::Fail(ErrorKind::kNoAnswer, reply.error.Message());
+  if (!reply.error.ok()) return noAnswer(reply.error);
   DdnsReply ddns;
   if (Error e = DecodeDdnsReply(reply.value, ddns); !e.ok()) {
     return Error::Fail(ErrorKind::kNoAnswer, e.Message());

@@ -75,6 +75,8 @@ class DNSPod final : public RecordApi {
   // `exchange` must outlive the client.
   DNSPod(std::string login_token, HttpExchange& exchange, std::string api_base);
 
+  std::string_view Name() const override { return "DNSPod"; }
+
   // A new form with the fields every call sends: login_token and format=json.
   Form publicRequest() const;
 

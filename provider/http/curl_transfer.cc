@@ -1,6 +1,7 @@
 #include "provider/http/curl_transfer.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -119,7 +120,9 @@ TransferOutcome PerformTransfer(CURL* handle, const TransferRequest& request) {
   if (body.failure != ReplyBody::Failure::kNone) {
     outcome.error = Error::Fail(body.FailureText());
   } else if (code != CURLE_OK) {
-    outcome.error = Error::Fail(error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code));
+    outcome.error = Error::Fail(ErrorKind::kNoAnswer,
+                                error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code),
+                                std::to_string(code));
   }
   char* location = nullptr;
   if (outcome.status >= 300 && outcome.status < 400 &&

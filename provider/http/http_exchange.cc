@@ -78,6 +78,11 @@ Result<std::string> HttpClient::Impl::Exchange(const std::string& url,
   const auto fail = [](std::string text) {
     return Result<std::string>{{}, Error::Fail(std::move(text))};
   };
+  // As libcurl would have failed.
+  const auto failWith = [](CURLcode code) {
+    return Result<std::string>{
+        {}, Error::Fail(ErrorKind::kNoAnswer, curl_easy_strerror(code), std::to_string(code))};
+  };
 
   CurlHandlePool::Lease handle = pool.Borrow();
   if (handle.get() == nullptr) return fail(curl_easy_strerror(CURLE_FAILED_INIT));
@@ -98,7 +103,7 @@ Result<std::string> HttpClient::Impl::Exchange(const std::string& url,
     reached_https = reached_https || parts.value.scheme == "https";
 
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return fail(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    if (left.count() <= 0) return failWith(CURLE_OPERATION_TIMEDOUT);
     request.timeout = left;
     request.proxy = SelectProxy(parts.value.scheme, parts.value.host, ProcessEnvironment());
 
@@ -115,7 +120,7 @@ Result<std::string> HttpClient::Impl::Exchange(const std::string& url,
       return fail("redirect answer " + std::to_string(outcome.status) +
                   " without a Location header");
     }
-    if (sent == kMaxRequestsPerChain) return fail(curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS));
+    if (sent == kMaxRequestsPerChain) return failWith(CURLE_TOO_MANY_REDIRECTS);
     request.url = std::move(*outcome.location);
     if (isFollowedAsGet(outcome.status)) request.form_body = nullptr;
   }

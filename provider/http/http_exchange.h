@@ -19,7 +19,9 @@
 // without a Location header", "redirect from HTTPS to another scheme refused", the texts of
 // ReplyBody::FailureText for a body too large or out of memory, and libcurl's own texts for
 // CURLE_TOO_MANY_REDIRECTS and CURLE_OPERATION_TIMEDOUT when our redirect loop runs out of
-// requests or time.
+// requests or time. Where libcurl failed (or our loop fails as libcurl would), the error is of
+// kind kNoAnswer and its Code() is the CURLcode's number; DescribeExchangeFailure
+// (provider/http/exchange_failure.h) words it for people.
 //
 // All functions and HttpClient's members are safe to call from several threads at once.
 #pragma once

@@ -38,6 +38,25 @@ struct LineCase {
   const char* expected;
 };
 
+// A failed run names its first failed record and why, within the line's bound.
+TEST(StatusLineTest, NamesTheFirstFailedRecordAndItsReason) {
+  using Result = RunOutcome::RecordReport::Result;
+  RunOutcome outcome{Kind::kRecordsTried, "203.0.113.7", 3, 2};
+  outcome.reports = {{"www.example.com", Result::kSet, "198.51.100.1", ""},
+                     {"home.example.com", Result::kFailed, "", "DNSPod -15 域名已被封禁"},
+                     {"example.net", Result::kFailed, "", "timed out after 10 s"}};
+  EXPECT_EQ(StatusLine(outcome, "2026-12-16 14:03:00", {}, std::chrono::seconds(30)),
+            "2 of 3 records failed at 2026-12-16 14:03:00: home.example.com: DNSPod -15 "
+            "域名已被封禁; retrying in 30 s");
+
+  outcome.reports[1].reason = "DNSPod 8 " + std::string(300, 'x');
+  const std::string cut = StatusLine(outcome, "2026-12-16 14:03:00", {}, std::chrono::seconds(30));
+  EXPECT_EQ(cut.size(), kMaxStatusLine);
+  EXPECT_THAT(cut, ::testing::StartsWith("2 of 3 records failed at 2026-12-16 14:03:00: "
+                                         "home.example.com: DNSPod 8 xxx"));
+  EXPECT_THAT(cut, ::testing::EndsWith("xxx; retrying in 30 s"));
+}
+
 TEST(StatusLineTest, OneLinePerOutcome) {
   const std::string now = "2026-12-16 07:40:12";
   const LastApplied none;

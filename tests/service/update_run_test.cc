@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "provider/http/exchange_failure.h"
 #include "service/schedule.h"
 #include "service/task.h"
 #include "tests/service/fake_record_api.h"
@@ -189,6 +190,98 @@ TEST_F(UpdateRunTest, RecordAlreadyHoldingTheAddressSucceedsWithoutAnUpdate) {
   EXPECT_THAT(Endpoints(api_.Requests()),
               ElementsAre("Record.List example.com", "Record.List example.net"));
   EXPECT_EQ(last_public_network_ip_.Get(), "203.0.113.7");
+}
+
+// What became of each record and why, as the run reports it for vantrelctl and the status line.
+TEST_F(UpdateRunTest, ReportsWhatBecameOfEachRecordAndWhy) {
+  api_.AddRecord("example.com", Record{.id = "11", .name = "www", .value = "203.0.113.7"});
+  api_.AddRecord("example.com", Record{.id = "12", .name = "@", .value = "198.51.100.1"});
+  api_.AddRecord("example.net", Record{.id = "21", .name = "www", .value = "198.51.100.1"});
+  api_.RejectUpdates("example.net", "www", true);
+  api_.FailLists("example.org", true);
+  config_.DomainList = {{"example.com", "www"},
+                        {"example.com", "@"},
+                        {"example.net", "www"},
+                        {"example.org", "home"},
+                        {"example.com", "home"}};
+  using enum RunOutcome::RecordReport::Result;
+  const struct {
+    std::string name;
+    RunOutcome::RecordReport::Result result;
+    std::string previous;
+    std::string reason;
+  } expected[] = {
+      {"www.example.com", kHeld, "203.0.113.7", ""},
+      {"example.com", kSet, "198.51.100.1", ""},
+      {"www.example.net", kFailed, "198.51.100.1", "DNSPod 8 secret detail"},
+      {"home.example.org", kFailed, "", FakeRecordApi::kExchangeError},
+      {"home.example.com", kFailed, "",
+       "record not found: no A record named home in example.com (A records there: www, @)"},
+  };
+
+  const RunOutcome outcome = UpdateDnspodDdnsRecord(context_, dnspod_, config_);
+
+  ASSERT_EQ(outcome.reports.size(), std::size(expected));
+  for (std::size_t i = 0; i < outcome.reports.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(outcome.reports[i].name, expected[i].name);
+    EXPECT_EQ(outcome.reports[i].result, expected[i].result);
+    EXPECT_EQ(outcome.reports[i].previous, expected[i].previous);
+    EXPECT_EQ(outcome.reports[i].reason, expected[i].reason);
+  }
+  EXPECT_EQ(outcome.failed, 3u);
+}
+
+// A dry run finds every record and says what it would change, but sends no change, logs no line
+// and remembers nothing.
+TEST_F(UpdateRunTest, DryRunChangesAndLogsNothing) {
+  api_.AddRecord("example.com", Record{.id = "11", .name = "www", .value = "198.51.100.1"});
+  api_.AddRecord("example.net", Record{.id = "21", .name = "www", .value = "203.0.113.7"});
+  config_.DomainList = {{"example.com", "www"}, {"example.net", "www"}};
+  UpdateRunContext dry = context_;
+  dry.dry_run = true;
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const RunOutcome outcome = UpdateDnspodDdnsRecord(dry, dnspod_, config_);
+    ASSERT_EQ(outcome.reports.size(), 2u);
+    EXPECT_EQ(outcome.reports[0].result, RunOutcome::RecordReport::Result::kWouldSet);
+    EXPECT_EQ(outcome.reports[0].previous, "198.51.100.1");
+    EXPECT_EQ(outcome.reports[1].result, RunOutcome::RecordReport::Result::kHeld);
+    EXPECT_EQ(outcome.failed, 0u);
+  }
+  {
+    std::lock_guard<std::mutex> lock(lines_mutex_);
+    EXPECT_THAT(lines_, IsEmpty());
+  }
+  EXPECT_THAT(Endpoints(api_.Requests()),
+              ElementsAre("Record.List example.com", "Record.List example.net",
+                          "Record.List example.com", "Record.List example.net"));
+  EXPECT_EQ(api_.Value("example.com", "www"), "198.51.100.1");
+  EXPECT_EQ(last_public_network_ip_.Get(), "");
+}
+
+// Reasons name the API and its code, or word the exchange's failure; only printable characters.
+TEST(FailureReasonTest, WordsEachKindOfFailure) {
+  const struct {
+    Error error;
+    std::string reason;
+  } cases[] = {
+      {Error::Fail(ErrorKind::kAccountRefused, "登录失败", "-1"), "DNSPod -1 登录失败"},
+      {Error::Fail(ErrorKind::kAccountHeld, "", "-8"), "DNSPod -8"},
+      {Error::Fail(ErrorKind::kRejected, "bad\n\x1b[31mvalue\u200e", "8"), "DNSPod 8 bad[31mvalue"},
+      {Error::Fail(ErrorKind::kRejected, std::string(200, 'm'), "8"),
+       "DNSPod 8 " + std::string(kMaxDescribedText, 'm')},
+      {Error::Fail(ErrorKind::kNoAnswer, "Operation timed out after 10001 ms", "28"),
+       "timed out after 10 s"},
+      {Error::Fail(ErrorKind::kNoAnswer, "json: unexpected end of input at offset 0"),
+       "json: unexpected end of input at offset 0"},
+      {Error::Fail(ErrorKind::kNotFound, "record not found: no A record named x in y"),
+       "record not found: no A record named x in y"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureReason(c.error, "DNSPod"), c.reason);
+  }
 }
 
 TEST_F(UpdateRunTest, PartialFailureIsRetriedUntilEveryRecordSucceeds) {

@@ -201,7 +201,9 @@ TEST_F(DnspodTest, ChoosesTheARecordWhereverItStands) {
     const Result<FoundRecord> found = client.FindRecord("example.com", "home", "A");
     EXPECT_THAT(api.Urls(), ElementsAre(kListUrl));
     if (c.chosen.empty()) {
-      EXPECT_THAT(found.error, FailsAs(ErrorKind::kNotFound, "", "record not found"));
+      EXPECT_TRUE(found.error.IsNotFound());
+      EXPECT_THAT(found.error,
+                  FailsWith(StartsWith("record not found: no A record named home in example.com")));
     } else {
       ASSERT_THAT(found.error, IsOk());
       EXPECT_EQ(found.value.id, c.chosen);
@@ -209,10 +211,35 @@ TEST_F(DnspodTest, ChoosesTheARecordWhereverItStands) {
   }
 }
 
+// The reason names what is there instead, so that a misspelt prefix shows at once.
+TEST_F(DnspodTest, RecordNotFoundNamesTheRecordsOfThatType) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 12; ++i)
+    many.push_back(record(std::to_string(i), "n" + std::to_string(i), "A", "10.0.0.1"));
+  const struct {
+    std::vector<std::string> records;
+    const char* names;
+  } cases[] = {
+      {{record("1", "www", "A", "10.0.0.1"), record("2", "home", "AAAA", "2001:db8::1"),
+        record("3", "@", "A", "10.0.0.1"), record("", "idless", "A", "10.0.0.1")},
+       "(A records there: www, @)"},
+      {many, "(A records there: n0, n1, n2, n3, n4, n5, n6, n7, n8, n9, ...)"},
+  };
+  for (const auto& c : cases) {
+    api_.Reply(listReply(c.records));
+    EXPECT_THAT(
+        client_.FindRecord("example.com", "home", "A").error,
+        FailsAs(ErrorKind::kNotFound, "",
+                std::string("record not found: no A record named home in example.com ") + c.names));
+  }
+}
+
 TEST_F(DnspodTest, ListWithoutRecordsMeansRecordNotFound) {
   api_.Reply(R"({"status":{"code":"1","message":"Action completed successful"}})");
   EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error,
-              FailsAs(ErrorKind::kNotFound, "", "record not found"));
+              FailsAs(ErrorKind::kNotFound, "",
+                      "record not found: no A record named home in example.com (no A records "
+                      "there)"));
   EXPECT_THAT(api_.Urls(), ElementsAre(kListUrl));
   // The empty list was a success, so it is cached.
   ASSERT_NE(client_.RecordList.Load("example.com"), nullptr);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "provider/http/exchange_failure.h"
 #include "provider/http/reply_body.h"
 #include "support/about.h"
 #include "tests/testing/closed_port.h"
@@ -355,6 +356,8 @@ TEST(HttpExchangeTest, OneTimeLimitCoversTheWholeChain) {
   const Result<std::string> reply = client.Get(server.Url());
 
   EXPECT_THAT(reply.error, FailsWith(AnyOf(HasSubstr("timed out"), HasSubstr("Timeout"))));
+  // Worded by the release's limit, the only one outside tests.
+  EXPECT_EQ(DescribeExchangeFailure(reply.error), "timed out after 10 s");
   EXPECT_EQ(reply.value, "");
 }
 
@@ -368,6 +371,7 @@ TEST(HttpExchangeTest, TheDefaultLimitEndsAHangingExchangeAfterTenSeconds) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
 
   EXPECT_THAT(reply.error, FailsWith(HasSubstr("timed out")));
+  EXPECT_EQ(DescribeExchangeFailure(reply.error), "timed out after 10 s");
   EXPECT_EQ(reply.value, "");
   EXPECT_GE(elapsed, 9900ms);
   EXPECT_LT(elapsed, 60s);
@@ -471,7 +475,32 @@ TEST(HttpExchangeTest, ConnectionFailuresAreErrors) {
     SCOPED_TRACE(url);
     const Result<std::string> reply = client.PostForm(url, kForm);
     EXPECT_THAT(reply.error, FailsWith(Not(IsEmpty())));
+    EXPECT_TRUE(reply.error.IsNoAnswer());
+    EXPECT_EQ(DescribeExchangeFailure(reply.error), "could not connect");
     EXPECT_EQ(reply.value, "");
+  }
+}
+
+// The wording of a failure for people: libcurl's code where it gave one, else the error's own
+// text, printable and cut.
+TEST(HttpExchangeTest, DescribesFailuresForPeople) {
+  const struct {
+    Error error;
+    std::string described;
+  } cases[] = {
+      {Error::Fail(ErrorKind::kNoAnswer, "SSL peer certificate was not OK", "60"),
+       "certificate not trusted"},
+      {Error::Fail(ErrorKind::kNoAnswer, "Could not resolve host: x", "6"),
+       "could not resolve host"},
+      {Error::Fail(ErrorKind::kNoAnswer, "some\nnew\x1b[31m failure", "9999"),
+       "somenew[31m failure"},
+      {Error::Fail(ErrorKind::kNoAnswer, "json: bad", ""), "json: bad"},
+      {Error::Fail(ErrorKind::kNoAnswer, "x", "28x"), "x"},
+      {Error::Fail(std::string(300, 'a')), std::string(kMaxDescribedText, 'a')},
+      {Error(), ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DescribeExchangeFailure(c.error), c.described);
   }
 }
 
@@ -495,6 +524,7 @@ TEST(HttpExchangeTest, VerifiesCertificates) {
   HttpClient client(untrusting);
   const Result<std::string> reply = client.PostForm(server.Url(), kForm);
   EXPECT_THAT(reply.error, FailsWith(Not(IsEmpty())));
+  EXPECT_EQ(DescribeExchangeFailure(reply.error), "certificate not trusted");
   EXPECT_EQ(reply.value, "");
   EXPECT_EQ(server.RequestCount(), 0u);
 
