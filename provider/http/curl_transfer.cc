@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "provider/http/reply_body.h"
 
@@ -77,10 +78,10 @@ CURLcode configure(CURL* handle, const TransferRequest& request, curl_slist* hea
   set(curl_easy_setopt(handle, CURLOPT_WRITEDATA, body));
   set(curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader));
   set(curl_easy_setopt(handle, CURLOPT_HEADERDATA, header_state));
-  if (request.form_body != nullptr) {
+  if (request.body != nullptr) {
     set(curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.form_body->size())));
-    set(curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.form_body->data()));
+                         static_cast<curl_off_t>(request.body->bytes.size())));
+    set(curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->bytes.data()));
     set(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers));
   } else {
     set(curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L));
@@ -97,10 +98,13 @@ TransferOutcome PerformTransfer(CURL* handle, const TransferRequest& request) {
   char error_buffer[CURL_ERROR_SIZE] = {};
 
   std::unique_ptr<curl_slist, SlistFree> headers;
-  if (request.form_body != nullptr) {
+  if (request.body != nullptr) {
+    std::vector<std::string> lines{"Content-Type: " + request.body->content_type};
+    lines.insert(lines.end(), request.body->headers.begin(), request.body->headers.end());
     // "Expect:" with no value stops libcurl from adding "Expect: 100-continue".
-    for (const char* line : {"Content-Type: application/x-www-form-urlencoded", "Expect:"}) {
-      curl_slist* longer = curl_slist_append(headers.get(), line);
+    lines.emplace_back("Expect:");
+    for (const std::string& line : lines) {
+      curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
       if (longer == nullptr) {
         outcome.error = Error::Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
         return outcome;

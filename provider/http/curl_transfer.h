@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "provider/http/request_body.h"
 #include "provider/http/trust_store.h"
 #include "support/error.h"
 
@@ -18,9 +19,9 @@ namespace vantrel {
 
 struct TransferRequest {
   std::string url;
-  const std::string* form_body = nullptr;  // non-null: POST of this form; null: GET
-  std::string proxy;                       // empty: direct connection
-  std::chrono::milliseconds timeout{0};    // limit for this request, > 0
+  const RequestBody* body = nullptr;     // non-null: POST of this body; null: GET
+  std::string proxy;                     // empty: direct connection
+  std::chrono::milliseconds timeout{0};  // limit for this request, > 0
   TrustStore trust;
   std::string user_agent;
 };

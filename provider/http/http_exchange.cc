@@ -64,7 +64,7 @@ struct HttpClient::Impl {
         trust(ChooseTrustStore(settings.ca_file, settings.ca_dir)) {}
 
   // One chain of requests: the first and its redirects, all within one deadline.
-  Result<std::string> Exchange(const std::string& url, const std::string* form_body);
+  Result<std::string> Exchange(const std::string& url, const RequestBody* body);
 
   const HttpSettings settings;
   const TrustStore trust;  // chosen once: the directory is looked at only when the client is made
@@ -72,8 +72,7 @@ struct HttpClient::Impl {
   CurlHandlePool pool{kIdleHandles, settings.handle_lifetime};
 };
 
-Result<std::string> HttpClient::Impl::Exchange(const std::string& url,
-                                               const std::string* form_body) {
+Result<std::string> HttpClient::Impl::Exchange(const std::string& url, const RequestBody* body) {
   const Clock::time_point deadline = Clock::now() + settings.timeout;
   const auto fail = [](std::string text) {
     return Result<std::string>{{}, Error::Fail(std::move(text))};
@@ -89,7 +88,7 @@ Result<std::string> HttpClient::Impl::Exchange(const std::string& url,
 
   TransferRequest request;
   request.url = url;
-  request.form_body = form_body;
+  request.body = body;
   request.trust = trust;
   request.user_agent = user_agent;
   bool reached_https = false;
@@ -122,7 +121,7 @@ Result<std::string> HttpClient::Impl::Exchange(const std::string& url,
     }
     if (sent == kMaxRequestsPerChain) return failWith(CURLE_TOO_MANY_REDIRECTS);
     request.url = std::move(*outcome.location);
-    if (isFollowedAsGet(outcome.status)) request.form_body = nullptr;
+    if (isFollowedAsGet(outcome.status)) request.body = nullptr;
   }
 }
 
@@ -133,7 +132,13 @@ HttpClient::HttpClient(HttpSettings settings)
 HttpClient::~HttpClient() = default;
 
 Result<std::string> HttpClient::PostForm(const std::string& url, const Form& form) {
-  const std::string body = EncodeForm(form);
+  const RequestBody body{.content_type = "application/x-www-form-urlencoded",
+                         .headers = {},
+                         .bytes = EncodeForm(form)};
+  return impl_->Exchange(url, &body);
+}
+
+Result<std::string> HttpClient::Post(const std::string& url, const RequestBody& body) {
   return impl_->Exchange(url, &body);
 }
 

@@ -10,7 +10,8 @@
 // scheme. Proxies come from HTTP_PROXY/http_proxy, HTTPS_PROXY/https_proxy and
 // NO_PROXY/no_proxy (upper case wins; rules in provider/http/proxy_selection.h); loopback hosts
 // never use a proxy. Each request carries the User-Agent "vantrel/<version> (<contact e-mail>)"
-// and no other header of ours beyond a form's content type. No cookies are kept.
+// and no other header of ours beyond a body's content type and the header lines the caller
+// gives with it. No cookies are kept.
 //
 // No answer's body is kept beyond kMaxReplyBytes (4 MiB, provider/http/reply_body.h): a longer one
 // fails the exchange, and so does a body that cannot be stored for want of memory.
@@ -30,6 +31,7 @@
 #include <memory>
 #include <string>
 
+#include "provider/http/request_body.h"
 #include "support/error.h"
 #include "support/form.h"
 
@@ -60,6 +62,10 @@ class HttpExchange {
   // the bytes read so far and the error.
   virtual Result<std::string> PostForm(const std::string& url, const Form& form) = 0;
 
+  // POSTs `body` to `url` with its content type and header lines; same rules as PostForm (a
+  // 301/302/303 redirect drops the body and its headers, a 307/308 sends them again).
+  virtual Result<std::string> Post(const std::string& url, const RequestBody& body) = 0;
+
   // GETs `url`; same rules as PostForm.
   virtual Result<std::string> Get(const std::string& url) = 0;
 };
@@ -76,6 +82,7 @@ class HttpClient final : public HttpExchange {
   HttpClient& operator=(const HttpClient&) = delete;
 
   Result<std::string> PostForm(const std::string& url, const Form& form) override;
+  Result<std::string> Post(const std::string& url, const RequestBody& body) override;
   Result<std::string> Get(const std::string& url) override;
 
  private:

@@ -118,6 +118,9 @@ class FakeRecordApi : public HttpExchange {
   Result<std::string> PostForm(const std::string& url, const Form& form) override {
     return post(url, form);
   }
+  Result<std::string> Post(const std::string& url, const RequestBody&) override {
+    return {"", Error::Fail("unexpected POST to " + url)};
+  }
   Result<std::string> Get(const std::string& url) override {
     return {"", Error::Fail("unexpected GET of " + url)};
   }

@@ -19,27 +19,33 @@ class HttpExchangeWrapper : public HttpExchange {
   Result<std::string> PostForm(const std::string& url, const Form& form) override {
     return target_.PostForm(url, form);
   }
+  Result<std::string> Post(const std::string& url, const RequestBody& body) override {
+    return target_.Post(url, body);
+  }
   Result<std::string> Get(const std::string& url) override { return target_.Get(url); }
 
  private:
   HttpExchange& target_;
 };
 
-// Form posts go to `post`; a GET fails.
+// Form posts go to `post`; other requests fail.
 class FormPostExchange : public HttpExchange {
  public:
-  using Post = std::function<Result<std::string>(const std::string& url, const Form& form)>;
-  explicit FormPostExchange(Post post) : post_(std::move(post)) {}
+  using FormPost = std::function<Result<std::string>(const std::string& url, const Form& form)>;
+  explicit FormPostExchange(FormPost post) : post_(std::move(post)) {}
 
   Result<std::string> PostForm(const std::string& url, const Form& form) override {
     return post_(url, form);
+  }
+  Result<std::string> Post(const std::string& url, const RequestBody&) override {
+    return {{}, Error::Fail("no other POST expected: " + url)};
   }
   Result<std::string> Get(const std::string& url) override {
     return {{}, Error::Fail("no GET expected: " + url)};
   }
 
  private:
-  Post post_;
+  FormPost post_;
 };
 
 }  // namespace vantrel::testing

@@ -52,6 +52,10 @@ class FakeApi : public HttpExchange {
     replies_.pop_front();
     return reply;
   }
+  Result<std::string> Post(const std::string& url, const RequestBody&) override {
+    ADD_FAILURE() << "unexpected POST to " << url;
+    return {"", Error::Fail("no POST expected")};
+  }
   Result<std::string> Get(const std::string& url) override {
     ADD_FAILURE() << "unexpected GET of " << url;
     return {"", Error::Fail("no GET expected")};

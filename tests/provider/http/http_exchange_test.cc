@@ -122,6 +122,38 @@ TEST(HttpExchangeTest, PostsTheEncodedFormWithOnlyOurHeaders) {
                                                          "Content-Type", "Content-Length"}));
 }
 
+// A body of another type goes with its own content type and header lines, and a 307 sends them
+// again while a 303 drops them.
+TEST(HttpExchangeTest, PostsABodyWithItsContentTypeAndHeaders) {
+  FakeHttpServer server;
+  server.Enqueue(ScriptedReply::Redirect(307, "/again"));
+  server.Enqueue(ScriptedReply::Redirect(303, "/after"));
+  server.Enqueue(ScriptedReply::Text(200, "{}"));
+  HttpClient client(testSettings());
+  const RequestBody body{.content_type = "application/json; charset=utf-8",
+                         .headers = {"X-TC-Action: DescribeRecordList"},
+                         .bytes = R"({"Domain":"example.com"})"};
+
+  EXPECT_THAT(client.Post(server.Url("/"), body).error, IsOk());
+
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_THAT(requests, SizeIs(3));
+  for (int i : {0, 1}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(requests[i].method, "POST");
+    EXPECT_EQ(requests[i].body, body.bytes);
+    EXPECT_THAT(requests[i].Header("Content-Type"),
+                Optional(Eq("application/json; charset=utf-8")));
+    EXPECT_THAT(requests[i].Header("X-TC-Action"), Optional(Eq("DescribeRecordList")));
+    EXPECT_EQ(headerNames(requests[i]),
+              (std::set<std::string>{"Host", "User-Agent", "Accept", "Content-Type",
+                                     "Content-Length", "X-TC-Action"}));
+  }
+  EXPECT_EQ(requests[2].method, "GET");
+  EXPECT_EQ(requests[2].body, "");
+  EXPECT_EQ(headerNames(requests[2]), (std::set<std::string>{"Host", "User-Agent", "Accept"}));
+}
+
 TEST(HttpExchangeTest, GetsWithoutBodyOrContentType) {
   FakeHttpServer server(withTls());
   server.Enqueue(ScriptedReply::Text(200, "hello"));
