@@ -126,6 +126,15 @@ Error JsonReader::ReadString(std::string& out) {
   return scanString(&out);
 }
 
+Error JsonReader::ReadNumberText(std::string& out) {
+  skipSpace();
+  if (Peek() != Kind::kNumber) return unexpected();
+  const std::size_t start = pos_;
+  if (Error e = scanNumber(); !e.ok()) return e;
+  out.assign(text_.substr(start, pos_ - start));
+  return {};
+}
+
 Error JsonReader::open() {
   if (depth_ >= kMaxDepth) return fail("nesting deeper than 10000 levels");
   ++pos_;

@@ -4,8 +4,8 @@
 // Where it departs from a general-purpose parser, it does so on purpose:
 //  - inside strings, bytes that are not valid UTF-8 and escapes of lone surrogates become
 //    U+FFFD instead of failing (each invalid byte on its own);
-//  - skipped values are checked against the grammar but never converted, so a number of any
-//    size is fine there;
+//  - numbers are checked against the grammar but never converted (ReadNumberText hands out their
+//    text), so a number of any size is fine;
 //  - more than kMaxDepth open arrays and objects fail; skipping is iterative, so the depth
 //    never costs stack;
 //  - the strings read (keys and values together) may decode to kMaxTextBytes at most: each
@@ -48,6 +48,8 @@ class JsonReader {
   // Each reads one whole value of its kind and fails on anything else.
   Error ReadNull();
   Error ReadString(std::string& out);
+  // A number's text exactly as sent ("162", "-1.5e3"), its grammar checked but never converted.
+  Error ReadNumberText(std::string& out);
   // Reads any value, checking its grammar, and throws it away.
   Error SkipValue();
 

@@ -4,7 +4,6 @@
 
 #include "provider/dnspod/json_reader.h"
 #include "provider/dnspod/record_reply.h"
-#include "provider/tencentcloud/number_marks.h"
 
 namespace vantrel {
 
@@ -31,27 +30,23 @@ Error readObject(JsonReader& in, std::string_view what, Member member) {
   }
 }
 
-// A string value (a marked number is none: number_marks.h).
+// A string value.
 Error readText(JsonReader& in, std::string_view key, std::string& out) {
-  if (in.Peek() != Kind::kString) return in.WrongType("text", key);
-  std::string text;
-  if (Error e = in.ReadString(text); !e.ok()) return e;
-  if (!text.empty() && text.front() == kNumberMark) {
+  if (in.Peek() == Kind::kNumber) {
     return in.Refuse("cannot decode number into text \"" + std::string(key) + '"');
   }
-  out = std::move(text);
-  return {};
+  if (in.Peek() != Kind::kString) return in.WrongType("text", key);
+  return in.ReadString(out);
 }
 
 // A number without sign, fraction or exponent, as its decimal digits.
 Error readWholeNumber(JsonReader& in, std::string_view key, std::string& out) {
-  if (in.Peek() != Kind::kString) return in.WrongType("whole number", key);
-  std::string text;
-  if (Error e = in.ReadString(text); !e.ok()) return e;
-  if (text.empty() || text.front() != kNumberMark) {
+  if (in.Peek() == Kind::kString) {
     return in.Refuse("cannot decode string into whole number \"" + std::string(key) + '"');
   }
-  text.erase(0, 1);
+  if (in.Peek() != Kind::kNumber) return in.WrongType("whole number", key);
+  std::string text;
+  if (Error e = in.ReadNumberText(text); !e.ok()) return e;
   for (const char c : text) {
     if (c < '0' || c > '9') {
       return in.Refuse("\"" + std::string(key) + "\" is not a whole number");
@@ -138,9 +133,7 @@ Error readResponse(JsonReader& in, Reply& out, Member member) {
 // A whole reply: {"Response": {...}} (other keys skipped) and nothing after it.
 template <typename Reply, typename Member>
 Error decodeReply(std::string_view body, Reply& out, Member member) {
-  const Result<std::string> marked = MarkJsonNumbers(body);
-  if (!marked.error.ok()) return marked.error;
-  JsonReader in(marked.value);
+  JsonReader in(body);
   bool has_response = false;
   if (Error e = readObject(in, "reply",
                            [&](const std::string& key) {

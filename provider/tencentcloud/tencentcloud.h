@@ -4,7 +4,7 @@
 //   tc3_signature.h  TC3-HMAC-SHA256, the request signature ("signature v3")
 //   api_request.h    the endpoints and the two signed requests, DescribeRecordList and
 //                    ModifyDynamicDNS (JSON bodies: json_text.h)
-//   api_reply.h      the replies and their decoding (numbers made readable: number_marks.h)
+//   api_reply.h      the replies and their decoding
 //   api_codes.h      what an error code means: the call, the record, or the whole key
 //
 // One update of the A record `prefix` of `domain` to `value`:

@@ -176,6 +176,34 @@ TEST(JsonReaderTest, ErrorsNameWhatAndWhere) {
               FailsWith("json: cannot decode number into text \"code\" at offset 9"));
 }
 
+// A number comes back as the text it was sent, whatever its size; its grammar is still checked.
+TEST(JsonReaderTest, ReadsNumbersAsTheirText) {
+  const struct {
+    const char* json;
+    const char* text;  // null: an error
+  } cases[] = {
+      {" 162 ", "162"}, {"-1.5e+3", "-1.5e+3"},
+      {"0", "0"},       {"123456789012345678901234567890", "123456789012345678901234567890"},
+      {"012", nullptr}, {"+1", nullptr},
+      {"1.", nullptr},  {"\"162\"", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    JsonReader in(c.json);
+    std::string text;
+    const Error error = in.ReadNumberText(text);
+    if (c.text == nullptr) {
+      // Refused at once, or ("012") read as far as the grammar allows, which leaves input over.
+      EXPECT_THAT(error.ok() ? in.Finish() : error, FailsWith(StartsWith("json: ")));
+    } else {
+      ASSERT_THAT(error, IsOk());
+      EXPECT_EQ(text, c.text);
+      EXPECT_THAT(in.Finish(), IsOk());
+    }
+  }
+}
+
 TEST(JsonReaderTest, WalksObjectsAndArrays) {
   JsonReader in(" { \"a\" : [ \"x\" , null ] , \"b\" : { } } ");
   std::string key;

@@ -141,7 +141,7 @@ TEST(ApiReplyTest, RefusesWhatCouldPassForASuccess) {
        "json: cannot decode boolean into object \"RecordList element\""},
       {R"({"Response":{"RequestId":"r"}} x)", "json: unexpected character 'x'"},
       {R"({"Response":{"RequestId":"r","RecordList":[{"RecordId":01}]}})",
-       "json: malformed number at offset 55"},
+       "json: unexpected character '1' at offset 56"},
       {R"({"Response":{"RequestId":"r","RecordList":[{"Name":"a"})",
        "json: unexpected end of input"},
       {"<html><body>502 Bad Gateway</body></html>", "json: unexpected character '<' at offset 0"},
