@@ -1,0 +1,106 @@
+#include "provider/tencentcloud/tencentcloud_api.h"
+
+#include <chrono>
+#include <utility>
+
+#include "provider/tencentcloud/api_codes.h"
+#include "provider/tencentcloud/api_reply.h"
+
+namespace vantrel {
+
+std::int64_t WallClockSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+TencentCloudApi::TencentCloudApi(std::string secret_id, std::string secret_key,
+                                 ApiEndpoint endpoint, HttpExchange& exchange, WallClock now)
+    : secret_id_(std::move(secret_id)),
+      secret_key_(std::move(secret_key)),
+      endpoint_(std::move(endpoint)),
+      exchange_(exchange),
+      now_(std::move(now)) {}
+
+Result<std::string> TencentCloudApi::post(const Result<ApiRequest>& request) {
+  if (!request.error.ok()) return {{}, request.error};
+  RequestBody body{.content_type = {}, .headers = {}, .bytes = request.value.body};
+  for (const auto& [name, value] : request.value.headers) {
+    if (name == "Content-Type") {
+      body.content_type = value;
+    } else {
+      body.headers.push_back(name + ": " + value);
+    }
+  }
+  Result<std::string> reply = exchange_.Post(request.value.url, body);
+  if (!reply.error.ok()) {
+    return {{}, Error::Fail(ErrorKind::kNoAnswer, reply.error.Message(), reply.error.Code())};
+  }
+  return reply;
+}
+
+Error TencentCloudApi::apiError(const std::string& code, const std::string& message) const {
+  const ApiCodeClass found = ClassifyApiCode(code);
+  ErrorKind kind = ErrorKind::kRejected;
+  switch (found.kind) {
+    case ApiCodeClass::Kind::kCallFailed:
+      break;
+    case ApiCodeClass::Kind::kRecordNotFound:
+      kind = ErrorKind::kNotFound;
+      break;
+    case ApiCodeClass::Kind::kAccountRefused:
+      kind =
+          found.pause == AccountPause::kHour ? ErrorKind::kAccountHeld : ErrorKind::kAccountRefused;
+      break;
+  }
+  std::string shown =
+      found.reason.empty() ? ShowableMessage(message, secret_key_) : std::string(found.reason);
+  return Error::Fail(kind, std::move(shown), code);
+}
+
+Result<FoundRecord> TencentCloudApi::FindRecord(const std::string& domain, const std::string& name,
+                                                const std::string& type) {
+  const ApiKey key{secret_id_, secret_key_};
+  Result<std::string> reply =
+      post(BuildDescribeRecordList(endpoint_, key, now_(), domain, name, type));
+  if (!reply.error.ok()) return {{}, reply.error};
+  RecordListReply list;
+  if (Error e = DecodeRecordListReply(reply.value, list); !e.ok()) {
+    return {{}, Error::Fail(ErrorKind::kNoAnswer, e.Message())};
+  }
+  const std::string not_found =
+      "record not found: no " + type + " record named " + name + " in " + domain;
+  if (list.Error) {
+    Error error = apiError(list.Error->Code, list.Error->Message);
+    if (error.IsNotFound()) error = Error::Fail(ErrorKind::kNotFound, not_found, error.Code());
+    return {{}, error};
+  }
+  const RecordItem* found = vantrel::FindRecord(list.RecordList, name, type);
+  if (found == nullptr || found->RecordId.empty()) {
+    return {{}, Error::Fail(ErrorKind::kNotFound, not_found)};
+  }
+  return {FoundRecord{found->RecordId, found->Name, found->Type, found->Value, found->Line,
+                      found->LineId},
+          Error()};
+}
+
+Error TencentCloudApi::SetRecord(const std::string& domain, const FoundRecord& record,
+                                 const std::string& value) {
+  const ApiKey key{secret_id_, secret_key_};
+  const DynamicDnsChange change{.domain = domain,
+                                .sub_domain = record.name,
+                                .record_id = record.id,
+                                .record_line = record.line,
+                                .record_line_id = record.line_id,
+                                .value = value};
+  Result<std::string> reply = post(BuildModifyDynamicDns(endpoint_, key, now_(), change));
+  if (!reply.error.ok()) return reply.error;
+  StatusReply status;
+  if (Error e = DecodeStatusReply(reply.value, status); !e.ok()) {
+    return Error::Fail(ErrorKind::kNoAnswer, e.Message());
+  }
+  if (status.Error) return apiError(status.Error->Code, status.Error->Message);
+  return Error();
+}
+
+}  // namespace vantrel

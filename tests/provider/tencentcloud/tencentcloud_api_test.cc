@@ -1,0 +1,135 @@
+// The API 3.0 record client through the record-API seam, over the real HTTP client, against the
+// loopback fake of the endpoint (tests/fakes/tencentcloud_api.py), which checks every signature
+// with its own code.
+#include "provider/tencentcloud/tencentcloud_api.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/testing/closed_port.h"
+#include "tests/testing/error_matchers.h"
+#include "tests/testing/fake_tencentcloud_api.h"
+
+namespace vantrel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using vantrel::testing::FailsAs;
+using vantrel::testing::FakeTencentCloudApi;
+using vantrel::testing::IsOk;
+
+constexpr char kSecretId[] = "AKIDvantrelClientTest00000000000000";
+constexpr char kSecretKey[] = "vantrel-client-secret-key-012345678";
+
+class TencentCloudApiTest : public ::testing::Test {
+ protected:
+  TencentCloudApiTest() {
+    HttpSettings settings;
+    settings.timeout = std::chrono::seconds(5);
+    client_.emplace(settings);
+  }
+
+  // A client of `api` signing with `secret_key` and a clock `skew` seconds off.
+  TencentCloudApi clientOf(const FakeTencentCloudApi& api, std::string secret_key = kSecretKey,
+                           std::int64_t skew = 0) {
+    const Result<ApiEndpoint> endpoint = ParseApiEndpoint(api.Origin());
+    EXPECT_THAT(endpoint.error, IsOk());
+    return TencentCloudApi(kSecretId, std::move(secret_key), endpoint.value, *client_,
+                           [skew] { return WallClockSeconds() + skew; });
+  }
+
+  std::optional<HttpClient> client_;
+};
+
+TEST_F(TencentCloudApiTest, FindsTheRecordAndSetsItsValue) {
+  FakeTencentCloudApi api({.secret_id = kSecretId,
+                           .secret_key = kSecretKey,
+                           .records = {{.domain = "example.com", .name = "www", .value = "1.1.1.1"},
+                                       {.domain = "example.com",
+                                        .name = "home",
+                                        .value = "198.51.100.1",
+                                        .line = "\xE7\x94\xB5\xE4\xBF\xA1",  // 电信
+                                        .line_id = "10=0"}},
+                           .failures = {}});
+  ASSERT_TRUE(api.ready()) << api.StartError();
+  TencentCloudApi records = clientOf(api);
+  EXPECT_EQ(records.Name(), "Tencent Cloud");
+
+  const Result<FoundRecord> found = records.FindRecord("example.com", "home", "A");
+  ASSERT_THAT(found.error, IsOk());
+  EXPECT_EQ(found.value.name, "home");
+  EXPECT_EQ(found.value.value, "198.51.100.1");
+  EXPECT_EQ(found.value.line, "\xE7\x94\xB5\xE4\xBF\xA1");
+  EXPECT_EQ(found.value.line_id, "10=0");
+  EXPECT_THAT(records.SetRecord("example.com", found.value, "203.0.113.7"), IsOk());
+  EXPECT_EQ(api.Count("ModifyDynamicDNS"), 1);
+
+  const Result<FoundRecord> again = records.FindRecord("example.com", "home", "A");
+  ASSERT_THAT(again.error, IsOk());
+  EXPECT_EQ(again.value.value, "203.0.113.7");
+  EXPECT_EQ(again.value.id, found.value.id);
+}
+
+// Each failure comes back with the kind the update run acts on, and never with the secret key.
+TEST_F(TencentCloudApiTest, FailuresHaveTheKindsTheRunActsOn) {
+  FakeTencentCloudApi api(
+      {.secret_id = kSecretId,
+       .secret_key = kSecretKey,
+       .records = {{.domain = "limited.example", .name = "home", .value = "1.1.1.1"},
+                   {.domain = "broken.example", .name = "home", .value = "1.1.1.1"},
+                   {.domain = "denied.example", .name = "home", .value = "1.1.1.1"}},
+       .failures = {{.domain = "limited.example", .code = "RequestLimitExceeded"},
+                    {.domain = "broken.example", .code = FakeTencentCloudApi::kMalformed},
+                    {.domain = "denied.example", .code = "UnauthorizedOperation"}}});
+  ASSERT_TRUE(api.ready()) << api.StartError();
+  TencentCloudApi records = clientOf(api);
+
+  const Error missing = records.FindRecord("example.com", "home", "A").error;
+  EXPECT_TRUE(missing.IsNotFound());
+  EXPECT_THAT(missing, ::vantrel::testing::FailsWith(
+                           HasSubstr("record not found: no A record named home in example.com")));
+
+  const Error limited = records.FindRecord("limited.example", "home", "A").error;
+  EXPECT_EQ(limited.Kind(), ErrorKind::kAccountHeld);
+  EXPECT_EQ(limited.Code(), "RequestLimitExceeded");
+
+  EXPECT_EQ(records.FindRecord("denied.example", "home", "A").error.Kind(),
+            ErrorKind::kAccountRefused);
+  EXPECT_TRUE(records.FindRecord("broken.example", "home", "A").error.IsNoAnswer());
+
+  // A wrong key: the fake's own check of the signature refuses it.
+  TencentCloudApi wrong_key = clientOf(api, "not-the-key-0123456789abcdefghijk");
+  const Error refused = wrong_key.FindRecord("limited.example", "home", "A").error;
+  EXPECT_EQ(refused.Kind(), ErrorKind::kAccountRefused);
+  EXPECT_EQ(refused.Code(), "AuthFailure.SignatureFailure");
+
+  // A clock an hour off: the reason says so.
+  TencentCloudApi late = clientOf(api, kSecretKey, -3600);
+  const Error expired = late.FindRecord("limited.example", "home", "A").error;
+  EXPECT_EQ(expired.Code(), "AuthFailure.SignatureExpire");
+  EXPECT_THAT(expired, ::vantrel::testing::FailsWith(HasSubstr("clock")));
+
+  for (const Error& error : {missing, limited, refused, expired}) {
+    EXPECT_THAT(error.Message(), Not(HasSubstr(kSecretKey)));
+  }
+  EXPECT_EQ(api.Count("ModifyDynamicDNS"), 0);
+}
+
+// A record list that the client cannot reach is no answer, with the exchange's code.
+TEST_F(TencentCloudApiTest, AnUnreachableEndpointIsNoAnswer) {
+  const testing::ClosedLoopbackPort closed;
+  std::string origin = closed.Url("/");
+  origin.pop_back();
+  const Result<ApiEndpoint> endpoint = ParseApiEndpoint(origin);
+  ASSERT_THAT(endpoint.error, IsOk());
+  TencentCloudApi records(kSecretId, kSecretKey, endpoint.value, *client_, WallClockSeconds);
+  const Error error = records.FindRecord("example.com", "home", "A").error;
+  EXPECT_TRUE(error.IsNoAnswer());
+  EXPECT_FALSE(error.Code().empty());
+}
+
+}  // namespace
+}  // namespace vantrel
