@@ -143,7 +143,7 @@ EOF
     fail "the unit does not load $config as the credential vantrel.ini"
   grep -qxF "ExecStart=$(installed_binary) -c \${CREDENTIALS_DIRECTORY}/vantrel.ini" "$unit" ||
     fail "ExecStart does not read the configuration from the credential"
-  grep -qxF "ExecStartPre=$(installed_ctl) check --quiet -c \${CREDENTIALS_DIRECTORY}/vantrel.ini" "$unit" ||
+  grep -qxF "ExecStartPre=$(installed_ctl) check --quiet -C \${CREDENTIALS_DIRECTORY} -c vantrel.ini" "$unit" ||
     fail "ExecStartPre does not check the credential with vantrelctl"
   if grep -qE '^(IPAddressDeny|PrivateNetwork)=' "$unit"; then
     fail "the unit cuts the network off"

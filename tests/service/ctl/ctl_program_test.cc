@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,17 +53,18 @@ TEST(CtlProgramTest, HelpAndVersionGoToStandardOutput) {
       "'vantrelctl COMMAND --help' describes the options of a command.\n"
       "Exit status: 0 when all is well, 1 when problems were found, 2 for a usage error.\n";
   const std::string check_help =
-      "Usage: vantrelctl check [-c FILE] [--quiet]\n"
+      "Usage: vantrelctl check [-c FILE] [-C DIR] [--quiet]\n"
       "Reads vantrel's configuration file with vantrel's own reader and rules and reports, with\n"
       "the line, what keeps the service from working (errors) and what is ignored or looks\n"
       "wrong (warnings). Without errors it prints the records that count.\n"
       "\n"
       "Options:\n"
-      "  -c, --config=FILE  the configuration file (default " +
+      "  -c, --config=FILE    the configuration file (default " +
       std::string(kDefaultConfigFile) +
       ")\n"
-      "  -q, --quiet        print errors only\n"
-      "  -h, --help         show this help and exit\n";
+      "  -C, --directory=DIR  read a relative FILE in DIR, naming it FILE\n"
+      "  -q, --quiet          print errors only\n"
+      "  -h, --help           show this help and exit\n";
   struct Case {
     std::vector<std::string> args;
     std::string out;
@@ -222,6 +224,22 @@ TEST_F(CheckCommandTest, ErrorsWarningsAndRecordsTable) {
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
   }
+}
+
+// As the unit runs it: the file read in the credentials directory, named plain.
+TEST_F(CheckCommandTest, ARelativeFileIsReadInTheDirectoryAndNamedAsGiven) {
+  const std::string path = Write("[common]\nid = 1\ntoken =\n");
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const Outcome outcome = RunCommandLine({"check", "--quiet", "-C", folder, "-c", "vantrel.ini"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "vantrel.ini:3: error: 'token' is empty, so there is no login\n"
+            "vantrel.ini: error: no record section counts, so there is nothing to update: vantrel "
+            "needs a [domain<LABEL>] section with 'domain' and 'prefix'\n");
+  // An absolute file is read where it is.
+  EXPECT_EQ(RunCommandLine({"check", "-q", "-C", "/nonexistent", "-c", path}).err,
+            RunCommandLine({"check", "-q", "-c", path}).err);
 }
 
 TEST_F(CheckCommandTest, ColourOnlyWhenTheOutputsAreTerminals) {
