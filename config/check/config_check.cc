@@ -128,9 +128,9 @@ struct RecordLookAlike {
   std::string meant;  // a name that would count, or empty
 };
 
-std::optional<RecordLookAlike> recordLookAlike(const SeenSection& section) {
+std::optional<RecordLookAlike> recordLookAlike(const SeenSection& section,
+                                               const NamePattern& record) {
   const std::string_view name = section.name;
-  const NamePattern record(kRecordSectionPattern);
   const bool holds_record_keys =
       std::any_of(section.keys.begin(), section.keys.end(), [](const SeenKey& key) {
         return !NearestName(key.name, KnownKeyNames(SectionKind::kRecord)).empty() ||
@@ -172,7 +172,8 @@ std::optional<RecordLookAlike> recordLookAlike(const SeenSection& section) {
 // Builds the findings for one text.
 class Checker {
  public:
-  explicit Checker(std::string_view text) : text_(text), file_(walk(text)) {
+  explicit Checker(std::string_view text)
+      : text_(text), file_(walk(text)), record_(kRecordSectionPattern) {
     document_.LoadText(text);
     config_ = ConfigFromDocument(document_);
   }
@@ -212,13 +213,12 @@ class Checker {
   }
 
   void checkSections() {
-    const NamePattern record(kRecordSectionPattern);
     for (const SeenSection& section : file_.sections) {
       if (section.line == 0) {
         checkKeysBeforeAnyHeader(section);
       } else if (section.name == kCommonSection) {
         common_ = &section;
-      } else if (record.FindsMatchIn(section.name)) {
+      } else if (record_.FindsMatchIn(section.name)) {
         checkRecordSection(section);
       } else {
         checkIgnoredSection(section);
@@ -266,7 +266,7 @@ class Checker {
       return;
     }
     std::string message = header(section.name) + " is ";
-    if (const std::optional<RecordLookAlike> look = recordLookAlike(section)) {
+    if (const std::optional<RecordLookAlike> look = recordLookAlike(section, record_)) {
       message += "not a record section and is ignored: " + look->reason;
       if (!look->meant.empty()) message += " (did you mean " + header(look->meant) + "?)";
       not_counted_records_.push_back(section.line);
@@ -458,6 +458,7 @@ class Checker {
 
   std::string_view text_;
   SeenFile file_;
+  const NamePattern record_;  // the daemon's record sections
   IniDocument document_;
   Config config_;
   CheckReport report_;
