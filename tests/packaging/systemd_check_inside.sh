@@ -56,8 +56,13 @@ new_process() { [ "$(prop MainPID)" != "$1" ] && [ "$(prop MainPID)" != 0 ]; }
 running_as() { [ "$(prop MainPID)" = "$1" ] && is SubState running; }
 stopped() { is ActiveState inactive || is ActiveState failed; }
 journal_has() { journalctl --no-pager -q -o cat -u vantrel.service | grep -qF -- "$1"; }
-# status_shows TEXT: systemctl status vantrel shows TEXT (its journal lines included).
-status_shows() { SYSTEMD_COLORS=0 systemctl status --no-pager -n 20 vantrel.service 2>&1 | grep -qF -- "$1"; }
+# status_shows TEXT: systemctl status vantrel shows TEXT (its journal lines included). It exits 3
+# for a unit that is not active, so its output is taken whole first.
+status_shows() {
+  local out
+  out=$(SYSTEMD_COLORS=0 systemctl status --no-pager -n 20 vantrel.service 2>&1)
+  grep -qF -- "$1" <<<"$out"
+}
 # stays_failed: still failed, and not restarted, after more than the restart delay.
 stays_failed() {
   local restarts
