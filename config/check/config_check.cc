@@ -44,12 +44,11 @@ struct SeenSection {
   int line = 0;                  // the first header's line; 0 for the part before any header
   std::vector<SeenKey> keys;     // first occurrences: the ones the reader keeps
   std::vector<SeenKey> repeats;  // later occurrences, which the reader ignores
+  std::map<std::string_view, std::size_t> positions;  // key -> its place in `keys`
 
   const SeenKey* Find(std::string_view key) const {
-    for (const SeenKey& seen : keys) {
-      if (seen.name == key) return &seen;
-    }
-    return nullptr;
+    const auto it = positions.find(key);
+    return it == positions.end() ? nullptr : &keys[it->second];
   }
 };
 
@@ -68,15 +67,15 @@ SeenFile walk(std::string_view text) {
     const IniLine line = ReadIniLine(raw);
     if (line.kind == IniLine::Kind::kHeader) {
       const auto [it, added] = index.try_emplace(line.name, file.sections.size());
-      if (added) file.sections.push_back(SeenSection{line.name, number, {}, {}});
+      if (added) file.sections.push_back(SeenSection{line.name, number, {}, {}, {}});
       current = it->second;
     } else if (line.kind == IniLine::Kind::kEntry) {
       SeenSection& section = file.sections[current];
       const SeenKey key{line.name, line.value, line.quoted, number};
-      if (section.Find(key.name) != nullptr) {
-        section.repeats.push_back(key);
-      } else {
+      if (section.positions.try_emplace(key.name, section.keys.size()).second) {
         section.keys.push_back(key);
+      } else {
+        section.repeats.push_back(key);
       }
     } else if (line.kind == IniLine::Kind::kIgnored) {
       file.ignored.emplace_back(number, line.text);
@@ -85,7 +84,7 @@ SeenFile walk(std::string_view text) {
   return file;
 }
 
-std::string quoted(std::string_view text) { return "'" + ShownText(text) + "'"; }
+std::string inQuotes(std::string_view text) { return "'" + ShownText(text) + "'"; }
 std::string header(std::string_view name) { return "[" + ShownText(name) + "]"; }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -103,7 +102,7 @@ std::string listOfKeys(const std::vector<std::string_view>& names) {
   std::string list;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
-    list += quoted(names[i]);
+    list += inQuotes(names[i]);
   }
   return list;
 }
@@ -114,7 +113,7 @@ std::string nearMissHint(std::string_view name, std::span<const std::string_view
                          std::string_view what, bool brackets) {
   const std::string_view nearest = NearestName(name, candidates);
   if (nearest.empty()) return "";
-  const std::string shown = brackets ? header(nearest) : quoted(nearest);
+  const std::string shown = brackets ? header(nearest) : inQuotes(nearest);
   if (DiffersOnlyInCase(name, nearest)) {
     return ", " + std::string(what) + " names are case-sensitive (write " + shown + ")";
   }
@@ -236,8 +235,8 @@ class Checker {
       if (const std::optional<MissingKey> missing =
               missingKey(common, known.name, SectionKind::kCommon)) {
         add(Severity::kError, missing->line,
-            (missing->empty ? quoted(known.name) + " is empty"
-                            : "no " + quoted(known.name) + " in [common]") +
+            (missing->empty ? inQuotes(known.name) + " is empty"
+                            : "no " + inQuotes(known.name) + " in [common]") +
                 ", so there is no login" + missing->detail);
       }
     }
@@ -246,7 +245,8 @@ class Checker {
   void checkKeysBeforeAnyHeader(const SeenSection& section) {
     for (const SeenKey& key : section.keys) {
       if (explained(key.line) || checkBrokenHeader(key)) continue;
-      std::string message = quoted(key.name) + " stands before any section header and is not read";
+      std::string message =
+          inQuotes(key.name) + " stands before any section header and is not read";
       if (FindKnownKey(SectionKind::kCommon, key.name) != nullptr) {
         message += " (it belongs under [common])";
       } else if (FindKnownKey(SectionKind::kRecord, key.name) != nullptr) {
@@ -303,7 +303,7 @@ class Checker {
       if (FindKnownKey(kind, key.name) != nullptr) continue;
       const std::string hint = nearMissHint(key.name, wanted, "key", false);
       if (!hint.empty())
-        return MissingKey{key.line, false, "; " + quoted(key.name) + " is not read" + hint};
+        return MissingKey{key.line, false, "; " + inQuotes(key.name) + " is not read" + hint};
     }
     MissingKey missing{section.line, false, ""};
     if (const SeenKey* early = file_.sections.front().Find(name)) {
@@ -320,8 +320,8 @@ class Checker {
               missingKey(section, known.name, SectionKind::kRecord)) {
         add(Severity::kWarning, missing->line,
             header(section.name) + " is skipped: " +
-                (missing->empty ? quoted(known.name) + " is empty"
-                                : "it has no " + quoted(known.name)) +
+                (missing->empty ? inQuotes(known.name) + " is empty"
+                                : "it has no " + inQuotes(known.name)) +
                 missing->detail);
         if (not_counted_records_.empty() || not_counted_records_.back() != section.line) {
           not_counted_records_.push_back(section.line);
@@ -341,7 +341,7 @@ class Checker {
         if (explained(key.line) || checkBrokenHeader(key)) continue;
         std::string hint = nearMissHint(key.name, names, "key", false);
         if (hint.empty()) hint = ": " + header(section.name) + " takes only " + listOfKeys(names);
-        add(Severity::kWarning, key.line, quoted(key.name) + " is not read" + hint);
+        add(Severity::kWarning, key.line, inQuotes(key.name) + " is not read" + hint);
         continue;
       }
       if (key.value.empty()) continue;
@@ -355,7 +355,7 @@ class Checker {
     for (const SeenKey& repeat : section.repeats) {
       if (FindKnownKey(kind, repeat.name) == nullptr) continue;
       add(Severity::kWarning, repeat.line,
-          quoted(repeat.name) + " is set again in " + header(section.name) +
+          inQuotes(repeat.name) + " is set again in " + header(section.name) +
               "; this value is ignored, the first one (line " +
               std::to_string(section.Find(repeat.name)->line) + ") counts");
     }
@@ -368,11 +368,11 @@ class Checker {
       const char before = key.value[i - 1];
       if ((c != ';' && c != '#') || (before != ' ' && before != '\t')) continue;
       const std::string mark(1, c);
-      std::string message = "the value of " + quoted(key.name);
+      std::string message = "the value of " + inQuotes(key.name);
       if (known.secret) {
         message += " holds ' " + mark + "'";
       } else {
-        message += " is " + quoted(key.value);
+        message += " is " + inQuotes(key.value);
       }
       add(Severity::kWarning, key.line,
           message + ": a '" + mark + "' after a value starts no comment, it is part of the value");
