@@ -4,23 +4,18 @@
 
 namespace vantrel {
 
-namespace {
-
-// Record sections are told apart by the text between the angle brackets, which must not be
-// empty; nothing else reads that text.
-constexpr char kRecordSectionPattern[] = "^domain<.+>$";
-
-}  // namespace
-
 Config GetIniConfig(const std::string& path) {
-  Config config;
   IniDocument ini;
   // A missing or unreadable file means the host is not configured, which is not a fault: the
   // empty Config tells the caller there is nothing to do, so the error text is not needed.
-  if (!ini.LoadFile(path).ok()) return config;
+  if (!ini.LoadFile(path).ok()) return Config();
+  return ConfigFromDocument(ini);
+}
 
-  const std::string id = ini.GetString("common", "id");
-  const std::string token = ini.GetString("common", "token");
+Config ConfigFromDocument(const IniDocument& ini) {
+  Config config;
+  const std::string id = ini.GetString(kCommonSection, "id");
+  const std::string token = ini.GetString(kCommonSection, "token");
   if (!id.empty() && !token.empty()) config.LoginToken = id + "," + token;
 
   // Loading goes on without a login; Empty() then reports the Config as unusable.

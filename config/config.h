@@ -9,6 +9,14 @@
 
 namespace vantrel {
 
+class IniDocument;
+
+// The section that holds the login.
+inline constexpr char kCommonSection[] = "common";
+// Record sections are told apart by the text between the angle brackets, which must not be
+// empty; nothing else reads that text. An RE2 pattern for IniDocument::GetNames.
+inline constexpr char kRecordSectionPattern[] = "^domain<.+>$";
+
 // One A record to keep up to date. Both fields are non-empty.
 struct DomainConfig {
   std::string Domain;  // the zone, e.g. "example.com"
@@ -28,5 +36,9 @@ struct Config {
 // Loads the configuration at `path`. Never fails: a missing or unreadable file gives an empty
 // Config, which the program treats as "nothing configured".
 Config GetIniConfig(const std::string& path);
+
+// The Config that the document `ini` describes: GetIniConfig once the file has been read. The
+// configuration check (config/check/) judges a file through this very function.
+Config ConfigFromDocument(const IniDocument& ini);
 
 }  // namespace vantrel

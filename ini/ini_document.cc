@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ini/ini_line.h"
 #include "ini/name_pattern.h"
 #include "ini/read_file.h"
 #include "support/text.h"
@@ -10,19 +11,6 @@
 namespace vantrel {
 
 namespace {
-
-// True when `value` has at least two bytes and begins and ends with the same quote character:
-// double quote, single quote or backtick. The one quoting rule of reading and rendering.
-bool isQuotedValue(std::string_view value) {
-  return value.size() >= 2 && value.back() == value.front() &&
-         (value.front() == '"' || value.front() == '\'' || value.front() == '`');
-}
-
-// A value written between a matching pair of quotes is stored without them and untrimmed, so
-// that quotes can keep white space at its ends.
-std::string_view unquote(std::string_view value) {
-  return isQuotedValue(value) ? value.substr(1, value.size() - 2) : value;
-}
 
 // `value` as it is written after "key = ". Quotes are added where a re-read would otherwise
 // change the value: white space at an end would be trimmed, an outer pair of quotes would be
@@ -33,7 +21,7 @@ std::string renderValue(const std::string& key, const std::string& value) {
   if (kEdgeSpace.FindsMatchIn(value) || (key.starts_with('[') && TrimSpace(value).ends_with(']'))) {
     return '"' + value + '"';
   }
-  if (isQuotedValue(value)) {
+  if (IsQuotedIniValue(value)) {
     const char quote = value.front() == '"' ? '`' : '"';
     return quote + value + quote;
   }
@@ -93,37 +81,19 @@ void IniDocument::parse() {
   sections[section];
   names.push_back(section);
 
-  const std::string_view text = data;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    // Lines end at "\n" only; a "\r" before it goes with the trimming.
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = TrimSpace(text.substr(start, end - start));
-    start = end + 1;
-
-    if (line.size() < 3) continue;
-    if (line.front() == '#' || line.front() == ';') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      const std::string_view name = TrimSpace(line.substr(1, line.size() - 2));
-      if (name.empty()) continue;
-      section = std::string(name);
+  ForEachIniLine(data, [&](int, std::string_view text) {
+    const IniLine line = ReadIniLine(text);
+    if (line.kind == IniLine::Kind::kHeader) {
+      section = std::string(line.name);
       // A repeated header reopens its section where it first stood; its keys merge in.
       if (sections.try_emplace(section).second) names.push_back(section);
-      continue;
+    } else if (line.kind == IniLine::Kind::kEntry) {
+      const std::string key(line.name);
+      // The first occurrence wins, even an empty one, so a later duplicate cannot override a
+      // value that the reader of the file saw first.
+      if (sections[section].try_emplace(key, line.value).second) keyLists[section].push_back(key);
     }
-
-    std::size_t split = line.find('=');
-    if (split == std::string_view::npos) split = line.find(' ');
-    if (split == std::string_view::npos) continue;
-    const std::string key(TrimSpace(line.substr(0, split)));
-    if (key.empty()) continue;
-    const std::string_view value = unquote(TrimSpace(line.substr(split + 1)));
-    // The first occurrence wins, even an empty one, so a later duplicate cannot override a
-    // value that the reader of the file saw first.
-    if (!sections[section].try_emplace(key, value).second) continue;
-    keyLists[section].push_back(key);
-  }
+  });
 
   dataMap = std::move(sections);
   nameList = std::move(names);

@@ -3,7 +3,8 @@
 // The format has no syntax errors: lines the reader cannot use are skipped silently. Sections
 // and keys are remembered in order of first appearance; within a section the first occurrence
 // of a key wins. Keys before any header land in the implicit section named by commonField
-// ("BuiltCommon"). Nothing here knows vantrel's own section or key names.
+// ("BuiltCommon"). How each line is read is ini/ini_line.h. Nothing here knows vantrel's own
+// section or key names.
 //
 // A document is built and read by one thread; it has no locking.
 #pragma once

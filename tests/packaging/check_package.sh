@@ -31,6 +31,8 @@ read -r -a emulator <<<"${VANTREL_EMULATOR:-}"
 unit_file() { find "$root" -name vantrel.service -type f | head -n 1; }
 unit_value() { sed -n "s/^$1=//p" "$(unit_file)" | head -n 1; }
 installed_binary() { unit_value ExecStart | cut -d' ' -f1; }
+# vantrelctl stands beside vantrel.
+installed_ctl() { echo "$(dirname "$(installed_binary)")/vantrelctl"; }
 
 check_layout() {
   local unit binary config example manual
@@ -42,12 +44,15 @@ check_layout() {
   esac
   binary=$(installed_binary)
   [ -x "$root$binary" ] || fail "ExecStart names $binary, which is not installed as an executable"
+  [ -x "$root$(installed_ctl)" ] || fail "no vantrelctl installed beside $binary"
   config=$(unit_value ConditionPathExists)
   [ -n "$config" ] || fail "the unit has no ConditionPathExists"
   # The package must not configure (and so start) anything by itself.
   [ ! -e "$root$config" ] || fail "an active configuration is installed: $config"
   manual=$(find "$root" -path '*/man8/vantrel.8.gz' -type f)
   [ -n "$manual" ] || fail "no compressed manual page in a man8 directory"
+  manual=$(find "$root" -path '*/man8/vantrelctl.8.gz' -type f)
+  [ -n "$manual" ] || fail "no compressed manual page of vantrelctl in a man8 directory"
   example=$(find "$root" -path '*/doc/vantrel/examples/vantrel.ini' -type f)
   [ -n "$example" ] || { fail "no example configuration"; return; }
 
@@ -65,6 +70,25 @@ check_layout() {
   "${env_run[@]}" timeout 2 "${emulator[@]}" "$root$binary" -c "$scratch/uncommented.ini" >/dev/null 2>&1
   status=$?
   [ "$status" -eq 124 ] || fail "the uncommented example: exit status $status, expected it to keep running"
+
+  # vantrelctl check agrees: the example as shipped sets nothing up (errors, exit 1), the
+  # uncommented one is fine and names its records.
+  local ctl
+  ctl=$root$(installed_ctl)
+  "${env_run[@]}" timeout 10 "${emulator[@]}" "$ctl" check -c "$example" >"$scratch/out" 2>"$scratch/err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "vantrelctl check on the example as shipped: exit status $status, expected 1"
+  grep -qF "$example: error: no record section counts" "$scratch/err" ||
+    fail "vantrelctl check on the example as shipped does not say why: $(cat "$scratch/err")"
+  [ ! -s "$scratch/out" ] || fail "vantrelctl check on the example as shipped wrote to standard output"
+  chmod 0600 "$scratch/uncommented.ini"
+  "${env_run[@]}" timeout 10 "${emulator[@]}" "$ctl" check --quiet -c "$scratch/uncommented.ini" \
+    >"$scratch/out" 2>"$scratch/err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "vantrelctl check on the uncommented example: exit status $status: $(cat "$scratch/err")"
+  "${env_run[@]}" timeout 10 "${emulator[@]}" "$ctl" check -c "$scratch/uncommented.ini" >"$scratch/out" 2>/dev/null
+  grep -qxF "$scratch/uncommented.ini: 2 records: home.example.com, @.example.net" "$scratch/out" ||
+    fail "vantrelctl check on the uncommented example: $(cat "$scratch/out")"
 }
 
 check_unit() {
@@ -84,7 +108,7 @@ Wants=network-online.target
 After=network-online.target
 Type=notify
 NotifyAccess=main
-Restart=on-failure
+Restart=on-abnormal
 RestartPreventExitStatus=2
 DynamicUser=yes
 NoNewPrivileges=yes
@@ -119,6 +143,8 @@ EOF
     fail "the unit does not load $config as the credential vantrel.ini"
   grep -qxF "ExecStart=$(installed_binary) -c \${CREDENTIALS_DIRECTORY}/vantrel.ini" "$unit" ||
     fail "ExecStart does not read the configuration from the credential"
+  grep -qxF "ExecStartPre=$(installed_ctl) check --quiet -C \${CREDENTIALS_DIRECTORY} -c vantrel.ini" "$unit" ||
+    fail "ExecStartPre does not check the credential with vantrelctl"
   if grep -qE '^(IPAddressDeny|PrivateNetwork)=' "$unit"; then
     fail "the unit cuts the network off"
   fi
@@ -144,33 +170,42 @@ EOF
   grep 'Overall exposure' <<<"$out"
 }
 
+# check_one_manual NAME PIECE...: the compressed page NAME.8 is valid, renders without a
+# warning, and shows every PIECE.
+check_one_manual() {
+  local name=$1 manual out text piece
+  shift
+  manual=$(find "$root" -path "*/man8/$name.8.gz" -type f | head -n 1)
+  [ -n "$manual" ] || { fail "no compressed manual page $name.8"; return; }
+  gzip -t "$manual" || fail "the manual page $name.8 is not a valid gzip file"
+  zcat "$manual" >"$scratch/$name.8"
+  if grep -nE '@[A-Z_]+@' "$scratch/$name.8"; then
+    fail "the manual page $name.8 has placeholders left"
+  fi
+  out=$(groff -man -Tutf8 -wall -z "$scratch/$name.8" 2>&1)
+  [ -z "$out" ] || fail "groff warnings in $name.8: $out"
+  if have lexgrog; then
+    lexgrog "$scratch/$name.8" >/dev/null || fail "lexgrog cannot read the NAME section of $name.8"
+  fi
+  text=$(groff -man -Tutf8 -P-cbou "$scratch/$name.8" 2>/dev/null)
+  for piece in "$@"; do
+    grep -qF -- "$piece" <<<"$text" || fail "the manual page $name.8 does not show: $piece"
+  done
+}
+
 check_manual() {
   have groff || { echo "SKIP: groff not installed"; return $kSkip; }
-  local manual out text
-  manual=$(find "$root" -path '*/man8/vantrel.8.gz' -type f | head -n 1)
-  [ -n "$manual" ] || { fail "no compressed manual page"; return; }
-  gzip -t "$manual" || fail "the manual page is not a valid gzip file"
-  zcat "$manual" >"$scratch/vantrel.8"
-  if grep -nE '@[A-Z_]+@' "$scratch/vantrel.8"; then
-    fail "the manual page has placeholders left"
-  fi
-  out=$(groff -man -Tutf8 -wall -z "$scratch/vantrel.8" 2>&1)
-  [ -z "$out" ] || fail "groff warnings: $out"
-  if have lexgrog; then
-    lexgrog "$scratch/vantrel.8" >/dev/null || fail "lexgrog cannot read the NAME section"
-  fi
-
   # The page must show the log messages byte for byte (without their %s arguments), and
   # cover the sections a reader looks for.
-  text=$(groff -man -Tutf8 -P-cbou "$scratch/vantrel.8" 2>/dev/null)
-  local piece
-  for piece in '公网IP：' '，没有变化' '，域名记录：' '，刷新成功' '，刷新失败' '腾讯扣扣：' '电子邮箱：' \
+  check_one_manual vantrel '公网IP：' '，没有变化' '，域名记录：' '，刷新成功' '，刷新失败' '腾讯扣扣：' '电子邮箱：' \
     SYNOPSIS OPTIONS 'CONFIGURATION FILE' 'EXIT STATUS' FILES ENVIRONMENT \
     '/vantrel/vantrel.ini' 'systemctl enable --now vantrel' 'journalctl -u vantrel' \
     'systemctl status vantrel' 'applied to 2 of 2 records at' 'address lookup failed at' \
-    'WatchdogSec=' 'EnvironmentFile=' '0700'; do
-    grep -qF -- "$piece" <<<"$text" || fail "the manual page does not show: $piece"
-  done
+    'WatchdogSec=' 'EnvironmentFile=' '0700' 'vantrelctl check' 'LoadCredentialEncrypted=' \
+    'systemd-creds encrypt'
+  check_one_manual vantrelctl SYNOPSIS COMMANDS OPTIONS 'EXIT STATUS' ENVIRONMENT FILES \
+    'vantrelctl check' '--quiet' '--config=file' '/vantrel/vantrel.ini' 'NO_COLOR' \
+    'systemctl restart vantrel' 'vantrel(8)'
 }
 
 check_deb() {
@@ -196,12 +231,12 @@ check_deb() {
     fail "version $version does not end in ~deb$os_version (this machine's Debian release)"
   fi
 
-  # Every entry root-owned; only the binary and directories executable; nothing under /etc.
+  # Every entry root-owned; only the two programs and directories executable; nothing under /etc.
   dpkg-deb -c "$deb" >"$scratch/listing"
   awk '$2 != "root/root" { print "owner " $2 ": " $6; bad = 1 } END { exit bad }' \
     "$scratch/listing" || fail "entries not owned by root"
-  awk '$1 ~ /^-/ && $6 !~ /\/bin\/vantrel$/ && $1 != "-rw-r--r--" { print; bad = 1 }
-       $1 ~ /^-/ && $6 ~ /\/bin\/vantrel$/ && $1 != "-rwxr-xr-x" { print; bad = 1 }
+  awk '$1 ~ /^-/ && $6 !~ /\/bin\/vantrel(ctl)?$/ && $1 != "-rw-r--r--" { print; bad = 1 }
+       $1 ~ /^-/ && $6 ~ /\/bin\/vantrel(ctl)?$/ && $1 != "-rwxr-xr-x" { print; bad = 1 }
        $1 ~ /^d/ && $1 != "drwxr-xr-x" { print; bad = 1 } END { exit bad }' \
     "$scratch/listing" || fail "unexpected modes"
   if grep -qE ' \./etc/' "$scratch/listing"; then fail "the package ships files under /etc"; fi
@@ -230,9 +265,9 @@ check_deb() {
       fail "the copyright file is not in the machine-readable format"
     grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not name the MIT (Expat) licence"
   fi
-  # The binary is built for the architecture that the package declares.
+  # The programs are built for the architecture that the package declares.
   if have file; then
-    local arch machine
+    local arch machine program
     arch=$(dpkg-deb -f "$deb" Architecture)
     case "$arch" in
       amd64) machine='ELF 64-bit LSB .*, x86-64,' ;;
@@ -240,15 +275,17 @@ check_deb() {
       armhf) machine='ELF 32-bit LSB .*, ARM, EABI5 .*/ld-linux-armhf\.so\.3' ;;
       *) machine= ;;
     esac
-    out=$(file -b "$root$(installed_binary)")
-    if [ -z "$machine" ]; then
-      echo "note: no machine type known for $arch; the binary is: $out"
-    elif ! grep -qE "$machine" <<<"$out"; then
-      fail "the binary is not built for $arch: $out"
-    fi
+    for program in "$(installed_binary)" "$(installed_ctl)"; do
+      out=$(file -b "$root$program")
+      if [ -z "$machine" ]; then
+        echo "note: no machine type known for $arch; $program is: $out"
+      elif ! grep -qE "$machine" <<<"$out"; then
+        fail "$program is not built for $arch: $out"
+      fi
+    done
   fi
 
-  # Every library the binary is linked with comes from a package that Depends names: cpack runs
+  # Every library the programs are linked with comes from a package that Depends names: cpack runs
   # dpkg-shlibdeps with --ignore-missing-info, so a library it could not place (a cross build
   # whose root of libraries it did not search) would silently leave the package installable
   # without it.
@@ -265,11 +302,13 @@ check_deb() {
         libutf8proc.so.*) package="libutf8proc${soname#libutf8proc.so.}" ;;
         libsystemd.so.0) package=libsystemd0 ;;
         libssl.so.3 | libcrypto.so.3) package='libssl3(t64)?' ;;
-        *) fail "the binary needs $soname, whose package this check does not know"; continue ;;
+        *) fail "a program needs $soname, whose package this check does not know"; continue ;;
       esac
       grep -qE "(^|[ ,])$package( |,|$)" <<<"$depends" ||
         fail "Depends lacks $package for $soname: $depends"
-    done < <(readelf -d "$root$(installed_binary)" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+    done < <(for program in "$(installed_binary)" "$(installed_ctl)"; do
+      readelf -d "$root$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'
+    done | sort -u)
   fi
 
   local changelog top

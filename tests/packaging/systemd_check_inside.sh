@@ -56,6 +56,20 @@ new_process() { [ "$(prop MainPID)" != "$1" ] && [ "$(prop MainPID)" != 0 ]; }
 running_as() { [ "$(prop MainPID)" = "$1" ] && is SubState running; }
 stopped() { is ActiveState inactive || is ActiveState failed; }
 journal_has() { journalctl --no-pager -q -o cat -u vantrel.service | grep -qF -- "$1"; }
+# status_shows TEXT: systemctl status vantrel shows TEXT (its journal lines included). It exits 3
+# for a unit that is not active, so its output is taken whole first.
+status_shows() {
+  local out
+  out=$(SYSTEMD_COLORS=0 systemctl status --no-pager -n 20 vantrel.service 2>&1)
+  grep -qF -- "$1" <<<"$out"
+}
+# stays_failed: still failed, and not restarted, after more than the restart delay.
+stays_failed() {
+  local restarts
+  restarts=$(prop NRestarts)
+  sleep 3.5  # more than three times RestartSec
+  is ActiveState failed && is NRestarts "$restarts" && is NRestarts 0
+}
 status_without() { ! prop StatusText | grep -qF -- "$1"; }
 write_config() {
   install -m 0600 /dev/null "$config"
@@ -98,7 +112,8 @@ check "installing starts nothing" is ActiveState inactive
 check "postinst creates /etc/vantrel, root-only (0700)" \
   [ "$(stat -c '%a %U' /etc/vantrel 2>/dev/null)" = "700 root" ]
 
-# The copy aimed at the fakes replaces the packaged binary; the unit stays as packaged. Drop-ins
+# The copy aimed at the fakes replaces the packaged vantrel (vantrelctl, which reaches nothing, stays
+# as packaged); the unit stays as packaged. Drop-ins
 # only shorten the restart delay, and route anything not on loopback to a closed proxy port
 # through a root-only environment file, as the manual advises for proxies.
 install -m 0755 "$here/vantrel-fast" /usr/bin/vantrel
@@ -116,12 +131,62 @@ systemctl start vantrel.service
 check "without a configuration the unit is skipped by its condition" is ConditionResult no
 check "without a configuration the unit stays inactive" is ActiveState inactive
 
-# ---- a login but no records: exit 0, not restarted ----
+# ---- a broken configuration: the check fails the unit once, with its reasons ----
+# Mistakes of a new user: a header and a key in the wrong case. vantrel would exit 0 on it.
+write_config <<'INI'
+[Common]
+id = 10000
+Token = check-token
+
+[domain <home>]
+domain = example.com
+prefix = home
+INI
+systemctl start vantrel.service
+check "a broken configuration fails the unit" within 10 is ActiveState failed
+check "a broken configuration fails in the check, before vantrel" is Result exit-code
+check "a broken configuration never starts vantrel" is ExecMainPID 0
+check "systemctl status shows the missing [common] and its line" \
+  status_shows ']: vantrel.ini:1: error: no [common] section, so there is no login: [Common] is not read'
+check "systemctl status shows why no record counts" \
+  status_shows 'error: no record section counts, so there is nothing to update'
+check "the journal holds the reasons" journal_has 'error: no [common] section'
+check "the quiet check leaves the warnings out" \
+  bash -c '! journalctl --no-pager -q -o cat -u vantrel.service | grep -qF "warning:"'
+check "the journal never shows the token" \
+  bash -c '! journalctl --no-pager -q -o cat -u vantrel.service | grep -qF check-token'
+echo "systemctl status after a broken configuration:" >>"$report"
+SYSTEMD_COLORS=0 systemctl status --no-pager -n 6 vantrel.service 2>&1 | sed 's/^/  /' >>"$report"
+check "a failed check is not restarted in a loop" stays_failed
+# The same file, fixed: a restart starts the unit.
+write_config <<'INI'
+[common]
+id = 10000
+token = check-token
+
+[domain<home>]
+domain = example.com
+prefix = home
+INI
+check "after the file is fixed, systemctl restart starts it" systemctl restart vantrel.service
+check "after the file is fixed it runs" is SubState running
+systemctl stop vantrel.service
+
+# ---- a login but no records: the check fails the unit, not restarted ----
 write_config <<'INI'
 [common]
 id = 10000
 token = check-token
 INI
+systemctl start vantrel.service
+check "with no records the check fails the unit" within 10 is ActiveState failed
+check "with no records systemctl status says so" \
+  status_shows 'error: no record section counts, so there is nothing to update'
+check "with no records the failed unit is not restarted" stays_failed
+
+# ---- the same without the check: vantrel itself exits 0, not restarted ----
+printf '[Service]\nExecStartPre=\n' >"$dropins/15-check-no-pre.conf"
+reload
 systemctl start vantrel.service
 check "with no records it ends" within 10 is ActiveState inactive
 sleep 2.5  # longer than RestartSec
@@ -129,6 +194,8 @@ check "with no records it exits 0" is ExecMainStatus 0
 check "with no records it ends as a success" is Result success
 check "with no records it is not restarted" is NRestarts 0
 check "with no records it is still inactive after the restart delay" is ActiveState inactive
+rm "$dropins/15-check-no-pre.conf"
+reload
 
 # ---- a full configuration ----
 write_config <<'INI'
@@ -238,6 +305,39 @@ reload
 systemctl reset-failed vantrel.service
 systemctl start vantrel.service
 
+# ---- the configuration encrypted at rest, as the manual describes ----
+# The host key (no TPM in the container): the file on disk is ciphertext, the clear text exists
+# only in the service's credentials directory.
+plain=$(cat "$config")
+cred=$config.cred
+check "systemd-creds encrypts the configuration with the host key" \
+  systemd-creds encrypt --with-key=host --name=vantrel.ini "$config" "$cred"
+rm -f "$config"
+cat >"$dropins/credential.conf" <<EOF
+[Unit]
+ConditionPathExists=
+ConditionPathExists=$cred
+[Service]
+LoadCredential=
+LoadCredentialEncrypted=vantrel.ini:$cred
+EOF
+reload
+check "the encrypted file holds neither the token nor the INI text" \
+  bash -c "! grep -qF -e check-token -e '[common]' '$cred'"
+check "with the encrypted credential it starts" systemctl restart vantrel.service
+check "with the encrypted credential it is active" is SubState running
+pid=$(prop MainPID)
+check "with the encrypted credential it updates both records" \
+  within 15 logs_at_least "$pid" '，刷新成功' 2
+check "the service's credential is the clear text" \
+  [ "$(cat /run/credentials/vantrel.service/vantrel.ini 2>/dev/null)" = "$plain" ]
+check "no clear-text configuration is left on disk" [ ! -e "$config" ]
+# Back to the clear-text file for removal and purge; the encrypted one stays for purge.
+rm "$dropins/credential.conf"
+reload
+write_config <<<"$plain"
+systemctl restart vantrel.service
+
 # ---- remove, then purge ----
 check "it is running before removal" is SubState running
 check "the package removes" dpkg -r vantrel
@@ -246,6 +346,7 @@ check "removal keeps the configuration" [ -f "$config" ]
 check "removal removes the program" [ ! -e /usr/bin/vantrel ]
 check "the package purges" dpkg -P vantrel
 check "purge deletes the configuration" [ ! -e "$config" ]
+check "purge deletes the encrypted configuration" [ ! -e "$cred" ]
 check "purge deletes the proxy settings" [ ! -e /etc/vantrel/proxy.env ]
 check "purge deletes the configuration folder" [ ! -e /etc/vantrel ]
 

@@ -1,0 +1,65 @@
+#include "config/check/known_keys.h"
+
+#include <algorithm>
+
+#include "config/check/shown_text.h"
+
+namespace vantrel {
+
+namespace {
+
+bool allOf(std::string_view value, bool (*test)(char)) {
+  return std::all_of(value.begin(), value.end(), test);
+}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The longest ID that a message shows; DNSPod's are a few digits.
+constexpr std::size_t kMaxShownId = 12;
+
+// DNSPod's console issues an API token as a numeric ID and a 32-character hexadecimal token.
+// Anything else is only a warning: the daemon sends whatever the file says.
+std::optional<std::string> numericId(std::string_view name, std::string_view value) {
+  if (allOf(value, isDigit)) return std::nullopt;
+  // A long value may well be the token, written into the wrong key: it is not shown.
+  const std::string shown =
+      value.size() <= kMaxShownId ? "'" + ShownText(value) + "'" : SecretHint(value);
+  return "'" + std::string(name) + "' is not a number (" + shown +
+         "): DNSPod's API token IDs are numbers";
+}
+
+std::optional<std::string> hexToken(std::string_view name, std::string_view value) {
+  if (value.size() == 32 && allOf(value, isHexDigit)) return std::nullopt;
+  return "'" + std::string(name) +
+         "' is not 32 hexadecimal characters, as DNSPod's API tokens are (" + SecretHint(value) +
+         ")";
+}
+
+// One line per key.
+constexpr KnownKey kKnownKeys[] = {
+    {SectionKind::kCommon, "id", true, false, numericId},
+    {SectionKind::kCommon, "token", true, true, hexToken},
+    {SectionKind::kRecord, "domain", true, false, nullptr},
+    {SectionKind::kRecord, "prefix", true, false, nullptr},
+};
+
+}  // namespace
+
+std::span<const KnownKey> KnownKeys() { return kKnownKeys; }
+
+std::vector<std::string_view> KnownKeyNames(SectionKind kind) {
+  std::vector<std::string_view> names;
+  for (const KnownKey& key : kKnownKeys) {
+    if (key.section == kind) names.push_back(key.name);
+  }
+  return names;
+}
+
+const KnownKey* FindKnownKey(SectionKind kind, std::string_view name) {
+  for (const KnownKey& key : kKnownKeys) {
+    if (key.section == kind && key.name == name) return &key;
+  }
+  return nullptr;
+}
+
+}  // namespace vantrel

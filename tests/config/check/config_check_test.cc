@@ -1,0 +1,332 @@
+#include "config/check/config_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config/check/known_keys.h"
+#include "config/config.h"
+#include "ini/ini_document.h"
+#include "tests/testing/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testing::TempDir;
+
+constexpr char kToken[] = "0123456789abcdef0123456789abcdef";
+constexpr char kLogin[] = "[common]\nid = 123456\ntoken = 0123456789abcdef0123456789abcdef\n";
+constexpr char kRecord[] = "[domain<home>]\ndomain = example.com\nprefix = home\n";
+
+// The findings as vantrelctl prints them for a file named f.ini, without colour.
+std::vector<std::string> Lines(const CheckReport& report) {
+  std::vector<std::string> lines;
+  for (const CheckFinding& finding : report.findings) {
+    lines.push_back(FindingText("f.ini", finding, false));
+  }
+  return lines;
+}
+
+// The daemon's own verdict on `text`.
+Config DaemonConfig(const std::string& text) {
+  IniDocument document;
+  document.LoadText(text);
+  return ConfigFromDocument(document);
+}
+
+std::vector<std::string> DaemonRecordNames(const Config& config) {
+  std::vector<std::string> names;
+  for (const DomainConfig& record : config.DomainList) {
+    names.push_back(record.Prefix + "." + record.Domain);
+  }
+  return names;
+}
+
+struct CheckCase {
+  const char* what;
+  std::string text;
+  std::vector<std::string> findings;
+};
+
+// Each mistake of a new user, and what the check says about it. Every case also goes through
+// the daemon: the check has errors exactly when the daemon would do nothing.
+const std::vector<CheckCase>& CheckCases() {
+  static const std::vector<CheckCase> cases = {
+      {"complete",
+       std::string(kLogin) + kRecord + "[domain<apex>]\ndomain=example.net\nprefix=@\n",
+       {}},
+      {"empty file",
+       "",
+       {"f.ini: error: no [common] section, so there is no login: 'id' and 'token' go under a "
+        "[common] header",
+        "f.ini: error: no record section counts, so there is nothing to update: vantrel needs a "
+        "[domain<LABEL>] section with 'domain' and 'prefix'"}},
+      {"[Common]",
+       std::string("[Common]\nid = 123456\ntoken = ") + kToken + "\n" + kRecord,
+       {"f.ini:1: error: no [common] section, so there is no login: [Common] is not read, section "
+        "names are case-sensitive (write [common])"}},
+      {"[Common] beside [common]",
+       std::string(kLogin) + kRecord + "[Common]\nid = 7\n",
+       {"f.ini:7: warning: [Common] is ignored, section names are case-sensitive (write "
+        "[common])"}},
+      {"Token",
+       std::string("[common]\nid = 123456\nToken = ") + kToken + "\n" + kRecord,
+       {"f.ini:3: error: no 'token' in [common], so there is no login; 'Token' is not read, key "
+        "names are case-sensitive (write 'token')"}},
+      {"byte-order mark",
+       std::string("\xEF\xBB\xBF") + kLogin + kRecord,
+       {"f.ini:1: warning: a byte-order mark starts the file and hides the section header "
+        "[common] on this line; save the file as UTF-8 without a byte-order mark",
+        "f.ini:1: error: no [common] section, so there is no login: the byte-order mark hides its "
+        "header on this line",
+        "f.ini:2: warning: 'id' stands before any section header and is not read (it belongs "
+        "under [common])",
+        "f.ini:3: warning: 'token' stands before any section header and is not read (it belongs "
+        "under [common])"}},
+      {"sections meant as records",
+       std::string(kLogin) + "[domain <home>]\ndomain = example.com\nprefix = home\n"
+                             "[Domain<www>]\ndomain = example.com\nprefix = www\n"
+                             "[domain<>]\ndomain = example.com\nprefix = x\n"
+                             "[home]\ndomain = example.com\nprefix = home\n"
+                             "[domain<nas>]\ndomain = example.com\n",
+       {"f.ini:4: warning: [domain <home>] is not a record section and is ignored: nothing may "
+        "stand between 'domain' and '<' (did you mean [domain<home>]?)",
+        "f.ini:7: warning: [Domain<www>] is not a record section and is ignored: section names "
+        "are case-sensitive (did you mean [domain<www>]?)",
+        "f.ini:10: warning: [domain<>] is not a record section and is ignored: the label between "
+        "'<' and '>' is empty",
+        "f.ini:13: warning: [home] is not a record section and is ignored: a record section is "
+        "named [domain<LABEL>] (did you mean [domain<home>]?)",
+        "f.ini:16: warning: [domain<nas>] is skipped: it has no 'prefix'",
+        "f.ini: error: no record section counts, so there is nothing to update: vantrel needs a "
+        "[domain<LABEL>] section with 'domain' and 'prefix'; the sections on lines 4, 7, 10, 13 "
+        "and 16 look like records but do not count"}},
+      {"misspelt keys",
+       std::string("[common]\nid = 123456\ntoken = ") + kToken + "\ntokne = x\nuser = me\n" +
+           "[domain<home>]\ndomian = example.org\ndomain = example.com\nPrefix = x\nprefix = "
+           "home\n",
+       {"f.ini:4: warning: 'tokne' is not read (did you mean 'token'?)",
+        "f.ini:5: warning: 'user' is not read: [common] takes only 'id' and 'token'",
+        "f.ini:7: warning: 'domian' is not read (did you mean 'domain'?)",
+        "f.ini:9: warning: 'Prefix' is not read, key names are case-sensitive (write 'prefix')"}},
+      {"a record without its prefix, and the prefix misspelt",
+       std::string(kLogin) + kRecord + "[domain<www>]\ndomain = example.com\nperfix = www\n",
+       {"f.ini:9: warning: [domain<www>] is skipped: it has no 'prefix'; 'perfix' is not read "
+        "(did you mean 'prefix'?)"}},
+      {"what looks like a comment after a value",
+       std::string(kLogin) + "[domain<home>]\ndomain = example.com\nprefix = www ; home\n" +
+           "[domain<q>]\ndomain = example.com\nprefix = \"www ; home\"\n",
+       {"f.ini:6: warning: the value of 'prefix' is 'www ; home': a ';' after a value starts no "
+        "comment, it is part of the value"}},
+      {"a repeated key",
+       std::string(kLogin) + kRecord + "prefix = www\n",
+       {"f.ini:7: warning: 'prefix' is set again in [domain<home>]; this value is ignored, the "
+        "first one (line 6) counts"}},
+      {"an empty token that a later one cannot mend",
+       std::string("[common]\nid = 123456\ntoken =\ntoken = ") + kToken + "\n" + kRecord,
+       {"f.ini:3: error: 'token' is empty, so there is no login; the value on line 4 is ignored "
+        "because the first one counts",
+        "f.ini:4: warning: 'token' is set again in [common]; this value is ignored, the first one "
+        "(line 3) counts"}},
+      {"the login before the header",
+       std::string("id = 123456\n[common]\ntoken = ") + kToken + "\n" + kRecord,
+       {"f.ini:1: warning: 'id' stands before any section header and is not read (it belongs "
+        "under [common])",
+        "f.ini:2: error: no 'id' in [common], so there is no login (the one on line 1 stands "
+        "before any section header)"}},
+      {"an ID and a token of the wrong shape",
+       "[common]\nid = 12a456\ntoken = 0123456789abcdef0123456789abcdeg\n" + std::string(kRecord),
+       {"f.ini:2: warning: 'id' is not a number ('12a456'): DNSPod's API token IDs are numbers",
+        "f.ini:3: warning: 'token' is not 32 hexadecimal characters, as DNSPod's API tokens are "
+        "(32 characters, beginning '0123')"}},
+      {"other sections and lines the reader skips",
+       std::string(kLogin) + kRecord + "[misc]\nid:1\n[domain<x>\n[ ]\n",
+       {"f.ini:7: warning: [misc] is ignored: vantrel reads only [common] and [domain<LABEL>] "
+        "sections",
+        "f.ini:8: warning: this line is not read: it is no section header, comment or 'key = "
+        "value'",
+        "f.ini:9: warning: this line is no section header: it does not end in ']'",
+        "f.ini:10: warning: this section header has no name and is not read"}},
+  };
+  return cases;
+}
+
+TEST(CheckConfigTextTest, FindingsTable) {
+  for (const CheckCase& c : CheckCases()) {
+    SCOPED_TRACE(c.what);
+    const CheckReport report = CheckConfigText(c.text);
+    EXPECT_THAT(Lines(report), ElementsAreArray(c.findings));
+  }
+}
+
+TEST(CheckConfigTextTest, AgreesWithTheDaemonOnEveryCase) {
+  for (const CheckCase& c : CheckCases()) {
+    SCOPED_TRACE(c.what);
+    const CheckReport report = CheckConfigText(c.text);
+    const Config config = DaemonConfig(c.text);
+    EXPECT_EQ(report.HasErrors(), config.Empty());
+    EXPECT_EQ(report.records, DaemonRecordNames(config));
+  }
+}
+
+// Files made from a complete one by the mistakes of the table's cases, a few at a time, picked
+// at random (from a fixed seed): the check's verdict and the daemon's agree on every one.
+TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
+  // One slot per line: the right line first, then mistakes that may take its place.
+  const std::vector<std::vector<std::string>> slots = {
+      {"[common]", "[Common]", "  [ common ]  ", "\xEF\xBB\xBF[common]", "[comon]", "# [common]"},
+      {"id = 1", "id =", "ID = 1", "id 5", "", "[domain<a>]"},
+      {"token = t", "token =", "Token = t", "token \"\"", "tokne = t", "token = t ; x"},
+      {"", "id = 2", "token =", "[common]", "[misc]"},
+      {"[domain<a>]", "[domain <a>]", "[domain<>]", "[Domain<a>]", "[misc]", "[domain<a>"},
+      {"domain = d", "domain =", "domian = d", "", "domain \"\""},
+      {"prefix = p", "prefix = ", "Prefix = p", "prefix = www ; x", ""},
+      {"", "prefix = q", "prefix =", "[domain<b>]"},
+      {"[domain<b>]", "", "[common]", "[domain<a>]"},
+      {"domain = e", "", "id = 3"},
+      {"prefix = @", "", "prefix =", "token = u"},
+  };
+  std::mt19937 random(20261216);
+  std::bernoulli_distribution mistake(0.15);
+  int counted = 0;  // files that set something up
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    for (const std::vector<std::string>& slot : slots) {
+      std::size_t choice = 0;
+      if (mistake(random)) {
+        choice = std::uniform_int_distribution<std::size_t>(1, slot.size() - 1)(random);
+      }
+      std::string line = slot[choice];
+      // A byte-order mark is one only at the very start.
+      if (line.starts_with("\xEF\xBB\xBF") && !text.empty()) line.erase(0, 3);
+      text += line + "\n";
+    }
+    SCOPED_TRACE(text);
+    const CheckReport report = CheckConfigText(text);
+    const Config config = DaemonConfig(text);
+    ASSERT_EQ(report.HasErrors(), config.Empty());
+    ASSERT_EQ(report.records, DaemonRecordNames(config));
+    if (!config.Empty()) ++counted;
+  }
+  // Both verdicts come up often enough for the agreement to mean something.
+  EXPECT_GT(counted, 300);
+  EXPECT_LT(counted, 2700);
+}
+
+// The keys that the table calls required are ones the daemon needs: a complete configuration
+// without any one of them stops counting, for the daemon and for the check alike.
+TEST(KnownKeysTest, EveryRequiredKeyIsOneTheDaemonNeeds) {
+  const std::string complete = std::string(kLogin) + kRecord;
+  ASSERT_FALSE(DaemonConfig(complete).Empty());
+  for (const KnownKey& key : KnownKeys()) {
+    if (!key.required) continue;
+    SCOPED_TRACE(std::string(key.name));
+    const std::size_t at = complete.find("\n" + std::string(key.name) + " = ");
+    ASSERT_NE(at, std::string::npos) << "kLogin and kRecord must set every required key";
+    std::string without = complete;
+    without.erase(at + 1, without.find('\n', at + 1) - at);
+    EXPECT_TRUE(DaemonConfig(without).Empty());
+    EXPECT_TRUE(CheckConfigText(without).HasErrors());
+  }
+}
+
+TEST(CheckConfigTextTest, NoFindingShowsTheToken) {
+  const std::string secret = "5ecre7c0ffee5ecre7c0ffee5ecre7c0";
+  const std::string texts[] = {
+      "[common]\nid = 1\ntoken = " + secret + " ; mine\n" + kRecord,
+      "[common]\nid = 1\nToken = " + secret + "\n" + kRecord,
+      "[common]\nid = " + secret + "\ntoken = " + secret + "x\n" + kRecord,
+      "[common]\nid = 1\ntoken = " + secret + "\ntoken = " + secret + "\n" + kRecord,
+      "token = " + secret + "\n[Common]\ntoken = " + secret + "\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const CheckReport report = CheckConfigText(text);
+    ASSERT_THAT(report.findings, Not(IsEmpty()));
+    for (const CheckFinding& finding : report.findings) {
+      EXPECT_THAT(finding.message, Not(HasSubstr(secret.substr(3, 4))));
+    }
+  }
+}
+
+TEST(CheckConfigTextTest, NamesAndValuesAreShownPrintable) {
+  const CheckReport report = CheckConfigText(std::string(kLogin) + kRecord + "[x\x1b[2J\xff]\n");
+  EXPECT_THAT(Lines(report),
+              ElementsAre("f.ini:7: warning: [x\\u{001B}[2J\\xFF] is ignored: vantrel reads only "
+                          "[common] and [domain<LABEL>] sections"));
+}
+
+TEST(CheckConfigFileTest, AFileThatCannotBeReadIsOneErrorWithThePlatformsReason) {
+  const TempDir dir;
+  const std::string missing = (dir.path() / "missing.ini").string();
+  EXPECT_THAT(Lines(CheckConfigFile(missing)),
+              ElementsAre("f.ini: error: cannot read the file: No such file or directory"));
+  EXPECT_THAT(Lines(CheckConfigFile(dir.path().string())),
+              ElementsAre("f.ini: error: cannot read the file: Is a directory"));
+  EXPECT_TRUE(CheckConfigFile(missing).HasErrors());
+}
+
+TEST(CheckConfigFileTest, AFileOnlyRootMayReadIsPermissionDeniedForOthers) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  const TempDir dir;
+  const std::string path = dir.WriteFile("vantrel.ini", std::string(kLogin) + kRecord);
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  EXPECT_THAT(Lines(CheckConfigFile(path)),
+              ElementsAre("f.ini: error: cannot read the file: Permission denied"));
+}
+
+TEST(CheckConfigFileTest, WarnsAboutAFileOrFolderOpenToOthers) {
+  const TempDir dir;
+  const std::string folder = (dir.path() / "etc").string();
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string path = dir.WriteFile("etc/vantrel.ini", std::string(kLogin) + kRecord);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  CheckReport report = CheckConfigFile(path);
+  EXPECT_THAT(report.findings, IsEmpty());
+  EXPECT_THAT(report.records, ElementsAre("home.example.com"));
+
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  report = CheckConfigFile(path);
+  EXPECT_FALSE(report.HasErrors());
+  EXPECT_THAT(
+      Lines(report),
+      ElementsAre("f.ini: warning: others than its owner have access to this file (mode "
+                  "0640), which holds the token: chmod 600 " +
+                      path,
+                  "f.ini: warning: the folder " + folder +
+                      " is open to others than its owner (mode 0755): chmod 700 " + folder));
+}
+
+TEST(FindingTextTest, CompilerStyleWithColourOnlyWhenAsked) {
+  const CheckFinding error{CheckFinding::Severity::kError, 3, "no 'token' in [common]"};
+  const CheckFinding warning{CheckFinding::Severity::kWarning, 0, "mode 0644"};
+  EXPECT_EQ(FindingText("/etc/vantrel/vantrel.ini", error, false),
+            "/etc/vantrel/vantrel.ini:3: error: no 'token' in [common]");
+  EXPECT_EQ(FindingText("a.ini", warning, false), "a.ini: warning: mode 0644");
+  EXPECT_EQ(FindingText("a.ini", error, true),
+            "\033[1ma.ini:3:\033[0m \033[1;31merror:\033[0m no 'token' in [common]");
+  EXPECT_EQ(FindingText("a.ini", warning, true),
+            "\033[1ma.ini:\033[0m \033[1;35mwarning:\033[0m mode 0644");
+}
+
+TEST(RecordsTextTest, CountAndNames) {
+  EXPECT_EQ(RecordsText("a.ini", {"home.example.com"}), "a.ini: 1 record: home.example.com");
+  EXPECT_EQ(RecordsText("a.ini", {"home.example.com", "@.example.net"}),
+            "a.ini: 2 records: home.example.com, @.example.net");
+}
+
+}  // namespace
+}  // namespace vantrel
