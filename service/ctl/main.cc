@@ -26,7 +26,7 @@ bool colourWanted() {
 int main(int argc, char** argv) {
   using namespace vantrel;
   // The configuration holds the token: the same process safety as the daemon's.
-  HardenProcess();
+  SetUpProcess();
   CtlIo io{[](std::string_view text) { (void)WriteAll(STDOUT_FILENO, text); },
            [](std::string_view text) { (void)WriteAll(STDERR_FILENO, text); }, colourWanted()};
   return RunCtl(std::vector<std::string>(argv, argv + argc), CtlCommands(), io);
