@@ -84,11 +84,11 @@ Result<DumpOutcome> receiveDump(int fd, std::uint32_t sequence,
                    " seconds")};
     }
     sockaddr_nl sender{};
-    iovec vector{buffer.data(), buffer.size()};
+    iovec chunk{buffer.data(), buffer.size()};
     msghdr message{};
     message.msg_name = &sender;
     message.msg_namelen = sizeof sender;
-    message.msg_iov = &vector;
+    message.msg_iov = &chunk;
     message.msg_iovlen = 1;
     const ssize_t received = ::recvmsg(fd, &message, 0);
     if (received < 0) {

@@ -49,7 +49,7 @@ std::string describe(const Result<AddressDumpPart>& part) {
   return out + "]}";
 }
 
-Result<AddressDumpPart> parse(const NetlinkBytes& bytes) {
+Result<AddressDumpPart> readDump(const NetlinkBytes& bytes) {
   return ParseAddressDump(std::span<const std::uint8_t>(bytes.data(), bytes.size()), kSequence);
 }
 
@@ -101,7 +101,7 @@ void checkChoice(std::span<const std::uint8_t> input, const std::vector<KernelAd
 
 void check(std::span<const std::uint8_t> input) {
   const NetlinkBytes bytes(input.begin(), input.end());
-  const Result<AddressDumpPart> part = parse(bytes);
+  const Result<AddressDumpPart> part = readDump(bytes);
   if (!part.error.ok()) {
     if (part.error.Message().rfind("netlink: ", 0) != 0 || !(part.value == AddressDumpPart{})) {
       fail(input, "failed with " + describe(part));
@@ -109,7 +109,7 @@ void check(std::span<const std::uint8_t> input) {
     return;
   }
 
-  const Result<AddressDumpPart> again = parse(written(part.value));
+  const Result<AddressDumpPart> again = readDump(written(part.value));
   if (!again.error.ok() || !(again.value == part.value)) {
     fail(input, "read as " + describe(part) + "\nwritten out and read again: " + describe(again));
   }
@@ -119,7 +119,7 @@ void check(std::span<const std::uint8_t> input) {
     const NetlinkBytes ended = testing::Joined({bytes, testing::DoneMessage(kSequence)});
     AddressDumpPart want = part.value;
     want.done = true;
-    const Result<AddressDumpPart> with_end = parse(ended);
+    const Result<AddressDumpPart> with_end = readDump(ended);
     if (!with_end.error.ok() || !(with_end.value == want)) {
       fail(input,
            "read as " + describe(part) + "\nwith NLMSG_DONE after it: " + describe(with_end));

@@ -70,7 +70,7 @@ NetlinkBytes addressMessageOf(std::initializer_list<NetlinkBytes> attributes) {
 
 // Parses a copy of `bytes` that has exactly their size, so that AddressSanitizer sees any read
 // past the end.
-Result<AddressDumpPart> parse(const NetlinkBytes& bytes) {
+Result<AddressDumpPart> readDump(const NetlinkBytes& bytes) {
   const auto copy = std::make_unique<std::uint8_t[]>(bytes.size());
   std::copy(bytes.begin(), bytes.end(), copy.get());
   return ParseAddressDump(std::span<const std::uint8_t>(copy.get(), bytes.size()), kSequence);
@@ -101,7 +101,7 @@ TEST(AddressDumpTest, ReadsEveryAddressOfADatagramUpToTheEnd) {
       AddressMessage(link, kSequence),
       DoneMessage(kSequence),
   });
-  const Result<AddressDumpPart> part = parse(bytes);
+  const Result<AddressDumpPart> part = readDump(bytes);
   ASSERT_THAT(part.error, IsOk());
   EXPECT_THAT(part.value.addresses, ElementsAre(loopback, global, slaac, temporary, link));
   EXPECT_TRUE(part.value.done);
@@ -146,7 +146,7 @@ TEST(AddressDumpTest, ReadsTheAttributesOfOneMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result<AddressDumpPart> part = parse(c.message);
+    const Result<AddressDumpPart> part = readDump(c.message);
     ASSERT_THAT(part.error, IsOk());
     EXPECT_THAT(part.value.addresses, ElementsAre(c.want));
     EXPECT_FALSE(part.value.done);
@@ -164,7 +164,7 @@ TEST(AddressDumpTest, AcceptsALastAttributeOrMessageWithoutItsPadding) {
   header.nlmsg_len = static_cast<std::uint32_t>(bytes.size());
   std::memcpy(bytes.data(), &header, sizeof header);
 
-  const Result<AddressDumpPart> part = parse(bytes);
+  const Result<AddressDumpPart> part = readDump(bytes);
   ASSERT_THAT(part.error, IsOk());
   EXPECT_THAT(part.value.addresses, ElementsAre(entry("2001:db8::1", 2, IFA_F_PERMANENT,
                                                       kForeverLifetime, kForeverLifetime)));
@@ -198,7 +198,7 @@ TEST(AddressDumpTest, TellsWhereTheDumpEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result<AddressDumpPart> part = parse(c.bytes);
+    const Result<AddressDumpPart> part = readDump(c.bytes);
     ASSERT_THAT(part.error, IsOk());
     EXPECT_EQ(part.value.done, c.done);
     EXPECT_EQ(part.value.interrupted, c.interrupted);
@@ -207,19 +207,19 @@ TEST(AddressDumpTest, TellsWhereTheDumpEnds) {
 }
 
 TEST(AddressDumpTest, FailsOnTheKernelsErrorCodes) {
-  EXPECT_THAT(parse(ErrorMessage(kSequence, -EPERM)).error,
+  EXPECT_THAT(readDump(ErrorMessage(kSequence, -EPERM)).error,
               FailsWith("netlink: Operation not permitted"));
-  EXPECT_THAT(parse(Joined({AddressMessage(entry("2001:db8::1", 2, 0, 1, 1), kSequence),
-                            DoneMessage(kSequence, -EINTR)}))
+  EXPECT_THAT(readDump(Joined({AddressMessage(entry("2001:db8::1", 2, 0, 1, 1), kSequence),
+                               DoneMessage(kSequence, -EINTR)}))
                   .error,
               FailsWith("netlink: Interrupted system call"));
   // The most negative int has no positive counterpart.
-  EXPECT_THAT(parse(ErrorMessage(kSequence, std::numeric_limits<int>::min())).error,
+  EXPECT_THAT(readDump(ErrorMessage(kSequence, std::numeric_limits<int>::min())).error,
               FailsWith(HasSubstr("netlink: ")));
-  EXPECT_THAT(parse(ErrorMessage(kSequence, 5)).error,
+  EXPECT_THAT(readDump(ErrorMessage(kSequence, 5)).error,
               FailsWith("netlink: error message with code 5"));
   // An error of another request is none of this dump's business.
-  EXPECT_THAT(parse(ErrorMessage(kSequence + 1, -EPERM)).error, IsOk());
+  EXPECT_THAT(readDump(ErrorMessage(kSequence + 1, -EPERM)).error, IsOk());
 }
 
 TEST(AddressDumpTest, RefusesMalformedBytes) {
@@ -278,7 +278,7 @@ TEST(AddressDumpTest, RefusesMalformedBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result<AddressDumpPart> part = parse(c.bytes);
+    const Result<AddressDumpPart> part = readDump(c.bytes);
     EXPECT_THAT(part.error, FailsWith(c.error));
     EXPECT_EQ(part.value, AddressDumpPart{});
   }
@@ -302,7 +302,7 @@ TEST(AddressDumpTest, ReadsADumpCutAnywhereOnlyUpToMessageBoundaries) {
   for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
     SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
     const Result<AddressDumpPart> part =
-        parse(NetlinkBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
+        readDump(NetlinkBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
     const auto boundary = std::find(boundaries.begin(), boundaries.end(), cut);
     if (boundary == boundaries.end()) {
       EXPECT_THAT(part.error, FailsWith(HasSubstr("netlink: ")));

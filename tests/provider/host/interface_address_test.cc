@@ -135,17 +135,17 @@ TEST(InterfaceAddressTest, FindsTheAddressAddedInANetworkNamespace) {
     // The kernel's lifetimes and flags, as the dump reads them.
     const Result<std::vector<KernelAddress>> dump = ReadKernelIpv6Addresses();
     if (!dump.error.ok()) report += "dump failed: " + dump.error.Message() + "\n";
-    const auto find = [&dump](const std::string& text) {
+    const auto entryOf = [&dump](const std::string& text) {
       KernelAddress found;
       for (const KernelAddress& entry : dump.value) {
         if (FormatIpAddress(entry.address) == text) found = entry;
       }
       return found;
     };
-    const KernelAddress shorter = find("2001:db8:1::3");
+    const KernelAddress shorter = entryOf("2001:db8:1::3");
     report += "2001:db8:1::3 lifetimes " + std::to_string(shorter.preferred_lifetime) + " " +
               std::to_string(shorter.valid_lifetime) + "\n";
-    const bool deprecated = (find("2001:db8:1::1").flags & IFA_F_DEPRECATED) != 0;
+    const bool deprecated = (entryOf("2001:db8:1::1").flags & IFA_F_DEPRECATED) != 0;
     report += std::string("2001:db8:1::1 ") + (deprecated ? "deprecated" : "not deprecated") + "\n";
 
     run({"-6", "addr", "del", "2001:db8:1::5/64", "dev", "lo"});
