@@ -1,0 +1,48 @@
+// The host's own addresses, read from the kernel instead of asked of an echo service: the
+// global IPv6 address of a named interface, for a configuration that says where the host's
+// IPv6 address lives (`ipv6_interface`).
+//
+// The folder's parts: address_dump.h reads the kernel's reply bytes (untrusted input, checked
+// length by length), kernel_addresses.h asks the kernel over rtnetlink, and this header holds
+// the rule that picks one address and the call that puts the three together.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "provider/host/address_dump.h"
+#include "provider/http/ip_address.h"
+#include "support/error.h"
+
+namespace vantrel {
+
+// The address that a record should point at, among `addresses` (the kernel's list for every
+// interface): of those on the interface numbered `interface_index`, the global unicast ones
+// that the host can be reached at for good:
+//   - not the unspecified address, loopback, multicast, IPv4-mapped (::ffff:0:0/96),
+//     link-local (fe80::/10), site-local (fec0::/10, obsolete) or unique local (fc00::/7);
+//   - scope global (RT_SCOPE_UNIVERSE);
+//   - not temporary (IFA_F_TEMPORARY: privacy addresses change daily and are not meant to be
+//     reached), deprecated (IFA_F_DEPRECATED, or a preferred lifetime of 0), tentative
+//     (IFA_F_TENTATIVE: duplicate address detection still running) or failed
+//     (IFA_F_DADFAILED).
+// Of several, the one with the longest remaining preferred lifetime (forever is longest), and
+// on a tie the lowest address in byte order, so that the choice does not depend on the
+// kernel's order.
+//
+// Errors: "no global IPv6 address on NAME" (`interface_name` is used only in the text),
+// followed, when the interface has other IPv6 addresses, by "; found" and (at most eight of)
+// them with the reason each was passed over, e.g.
+// "no global IPv6 address on eth0; found fe80::1 (link-local), fd00::2 (unique local)".
+// On failure the value is all zeros.
+Result<IpAddress> ChooseInterfaceAddress(const std::vector<KernelAddress>& addresses,
+                                         unsigned interface_index,
+                                         const std::string& interface_name);
+
+// The global IPv6 address of the interface `interface_name` (e.g. "eth0") in canonical text
+// (FormatIpAddress), chosen by ChooseInterfaceAddress from the kernel's current addresses.
+// Errors: "no interface named NAME" when this network namespace has no such interface, the
+// errors of ReadKernelIpv6Addresses and ChooseInterfaceAddress. On failure the value is empty.
+Result<std::string> InterfaceIpv6Address(const std::string& interface_name);
+
+}  // namespace vantrel

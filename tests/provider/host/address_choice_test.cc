@@ -1,0 +1,159 @@
+#include <linux/if_addr.h>
+#include <linux/rtnetlink.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "provider/host/interface_address.h"
+#include "provider/http/ip_address.h"
+#include "tests/testing/error_matchers.h"
+
+namespace vantrel {
+namespace {
+
+using testing::FailsWith;
+using testing::IsOk;
+
+constexpr unsigned kEth0 = 2;
+constexpr unsigned kWlan0 = 3;
+
+// An address of eth0 as the kernel reports a configured one: scope global, permanent, both
+// lifetimes forever.
+KernelAddress at(const std::string& text) {
+  KernelAddress entry;
+  entry.interface_index = kEth0;
+  entry.address = ParseIpAddress(text).value();
+  entry.scope = RT_SCOPE_UNIVERSE;
+  entry.flags = IFA_F_PERMANENT;
+  return entry;
+}
+
+// An address from router advertisements: not permanent, with lifetimes.
+KernelAddress autoconfigured(const std::string& text, std::uint32_t preferred,
+                             std::uint32_t valid = 86400, std::uint32_t flags = 0) {
+  KernelAddress entry = at(text);
+  entry.flags = flags;
+  entry.preferred_lifetime = preferred;
+  entry.valid_lifetime = valid;
+  return entry;
+}
+
+KernelAddress flagged(const std::string& text, std::uint32_t flags) {
+  KernelAddress entry = at(text);
+  entry.flags = flags;
+  return entry;
+}
+
+KernelAddress scoped(const std::string& text, std::uint8_t scope) {
+  KernelAddress entry = at(text);
+  entry.scope = scope;
+  return entry;
+}
+
+KernelAddress onInterface(KernelAddress entry, unsigned index) {
+  entry.interface_index = index;
+  return entry;
+}
+
+struct Case {
+  std::string name;
+  std::vector<KernelAddress> addresses;
+  std::string want;  // the chosen address, or the error's text when `fails`
+  bool fails = false;
+};
+
+TEST(AddressChoiceTest, PicksTheLongestLivedGlobalAddressOfTheInterface) {
+  const Case cases[] = {
+      {"the one global address", {at("2001:db8::1")}, "2001:db8::1"},
+      {"a temporary address is passed over however long it lives",
+       {flagged("2001:db8::1", IFA_F_TEMPORARY), autoconfigured("2001:db8::ff", 3600)},
+       "2001:db8::ff"},
+      {"a deprecated address is passed over",
+       {flagged("2001:db8::1", IFA_F_DEPRECATED), autoconfigured("2001:db8::2", 60)},
+       "2001:db8::2"},
+      {"a preferred lifetime of 0 is deprecated without the flag",
+       {autoconfigured("2001:db8::1", 0, 7200), autoconfigured("2001:db8::2", 60)},
+       "2001:db8::2"},
+      {"unique local addresses are passed over",
+       {at("fc00::1"), at("fd12:3456::1"), at("2001:db8::9")},
+       "2001:db8::9"},
+      {"a link-local address is passed over", {at("fe80::1"), at("2001:db8::9")}, "2001:db8::9"},
+      {"tentative, optimistic and failed addresses are passed over",
+       {flagged("2001:db8::1", IFA_F_TENTATIVE),
+        flagged("2001:db8::2", IFA_F_TENTATIVE | IFA_F_OPTIMISTIC),
+        flagged("2001:db8::3", IFA_F_DADFAILED), flagged("2001:db8::4", IFA_F_DADFAILED | 0x40),
+        autoconfigured("2001:db8::9", 10)},
+       "2001:db8::9"},
+      {"a global address of a narrower scope is passed over",
+       {scoped("2001:db8::1", RT_SCOPE_SITE), scoped("2001:db8::2", RT_SCOPE_LINK),
+        scoped("2001:db8::3", RT_SCOPE_HOST), at("2001:db8::9")},
+       "2001:db8::9"},
+      {"flags that say nothing against an address do not count",
+       {flagged("2001:db8::9", IFA_F_NODAD | IFA_F_HOMEADDRESS | IFA_F_MANAGETEMPADDR |
+                                   IFA_F_NOPREFIXROUTE | IFA_F_MCAUTOJOIN | IFA_F_STABLE_PRIVACY)},
+       "2001:db8::9"},
+      {"the longest preferred lifetime wins",
+       {autoconfigured("2001:db8::1", 100), autoconfigured("2001:db8::2", 3600, 3600),
+        autoconfigured("2001:db8::3", 600, 1000000)},
+       "2001:db8::2"},
+      {"forever outlives any number of seconds",
+       {autoconfigured("2001:db8::1", 0xFFFFFFFE), autoconfigured("2001:db8::2", kForeverLifetime)},
+       "2001:db8::2"},
+      {"on a tie the lowest address wins",
+       {at("2001:db8::3"), at("2001:db8::1"), at("2001:db8::2")},
+       "2001:db8::1"},
+      {"the tie goes by bytes, not by text",
+       {at("2001:db8::10"), at("2001:db8::a")},
+       "2001:db8::a"},
+      {"other interfaces' addresses do not count",
+       {onInterface(at("2001:db8::1"), kWlan0), autoconfigured("2001:db8::5", 60),
+        onInterface(at("2001:db8::2"), 0)},
+       "2001:db8::5"},
+      {"no address at all", {}, "no global IPv6 address on eth0", true},
+      {"only other interfaces have one",
+       {onInterface(at("2001:db8::1"), kWlan0)},
+       "no global IPv6 address on eth0",
+       true},
+      {"none left, each with its reason",
+       {at("fe80::1"), at("fd00::2"), flagged("2001:db8::3", IFA_F_TEMPORARY),
+        autoconfigured("2001:db8::4", 0), onInterface(at("2001:db8::5"), kWlan0)},
+       "no global IPv6 address on eth0; found fe80::1 (link-local), fd00::2 (unique local), "
+       "2001:db8::3 (temporary), 2001:db8::4 (deprecated)",
+       true},
+      {"special addresses",
+       {scoped("::", RT_SCOPE_HOST), scoped("::1", RT_SCOPE_HOST), at("ff02::1"), at("ff0e::1"),
+        at("::ffff:192.0.2.1"), at("fec0::1"), scoped("2001:db8::1", RT_SCOPE_SITE),
+        flagged("2001:db8::2", IFA_F_TENTATIVE), flagged("2001:db8::3", IFA_F_DADFAILED)},
+       "no global IPv6 address on eth0; found :: (unspecified), ::1 (loopback), ff02::1 "
+       "(multicast), ff0e::1 (multicast), 192.0.2.1 (IPv4-mapped), fec0::1 (site-local), "
+       "2001:db8::1 (not scope global), 2001:db8::2 (tentative) and 1 more",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The kernel's order must not matter: the same list backwards gives the same answer.
+    const std::vector<KernelAddress> backwards(c.addresses.rbegin(), c.addresses.rend());
+    for (const auto* addresses : {&c.addresses, &backwards}) {
+      const Result<IpAddress> chosen = ChooseInterfaceAddress(*addresses, kEth0, "eth0");
+      if (!c.fails) {
+        ASSERT_THAT(chosen.error, IsOk());
+        EXPECT_EQ(FormatIpAddress(chosen.value), c.want);
+      } else if (addresses == &c.addresses) {
+        EXPECT_THAT(chosen.error, FailsWith(c.want));
+        EXPECT_EQ(chosen.value, IpAddress{});
+      } else {
+        // The addresses passed over are listed in the kernel's order.
+        EXPECT_THAT(chosen.error,
+                    FailsWith(::testing::StartsWith("no global IPv6 address on eth0")));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
