@@ -11,6 +11,15 @@ option(VANTREL_BUILD_BENCH "Build the soak test and footprint benchmark programs
 # another published host; the test suite builds a copy aimed at its loopback fakes. Nothing at
 # run time (configuration, command line, environment) can change them.
 set(VANTREL_RECORD_API_BASE "https://dnsapi.cn" CACHE STRING "Origin of the DNSPod record API")
+# The same token API on DNSPod's international site (https://api.dnspod.com, as Tencent Cloud's
+# "DNSPod API Call Instance" page for dnspod.com posts to it), and DNSPod's API 3.0 for either
+# site (dnspod.tencentcloudapi.com; dnspod.intl.tencentcloudapi.com for dnspod.com accounts).
+set(VANTREL_RECORD_API_BASE_INTERNATIONAL "https://api.dnspod.com" CACHE STRING
+    "Origin of the DNSPod record API for accounts of dnspod.com")
+set(VANTREL_API3_ORIGIN "https://dnspod.tencentcloudapi.com" CACHE STRING
+    "Origin of DNSPod's API 3.0")
+set(VANTREL_API3_ORIGIN_INTERNATIONAL "https://dnspod.intl.tencentcloudapi.com" CACHE STRING
+    "Origin of DNSPod's API 3.0 for accounts of dnspod.com")
 set(VANTREL_PUBLIC_IP_ECHO_URL "https://ipv4.icanhazip.com/" CACHE STRING
     "URL of the public-address echo service")
 set(VANTREL_CA_FILE "" CACHE STRING "CA bundle to trust instead of the system store (tests only)")

@@ -12,11 +12,20 @@ Config GetIniConfig(const std::string& path) {
   return ConfigFromDocument(ini);
 }
 
+DnspodSite SiteFromText(const std::string& text) {
+  if (text.empty() || text == kSiteChina) return DnspodSite::kChina;
+  if (text == kSiteInternational) return DnspodSite::kInternational;
+  return DnspodSite::kUnknown;
+}
+
 Config ConfigFromDocument(const IniDocument& ini) {
   Config config;
   const std::string id = ini.GetString(kCommonSection, "id");
   const std::string token = ini.GetString(kCommonSection, "token");
   if (!id.empty() && !token.empty()) config.LoginToken = id + "," + token;
+  config.SecretId = ini.GetString(kCommonSection, "secret_id");
+  config.SecretKey = ini.GetString(kCommonSection, "secret_key");
+  config.Site = SiteFromText(ini.GetString(kCommonSection, "site"));
 
   // Loading goes on without a login; Empty() then reports the Config as unusable.
   for (const std::string& name : ini.GetNames(kRecordSectionPattern)) {

@@ -2,20 +2,47 @@
 
 #include <utility>
 
+#include "build_config.h"
 #include "provider/dnspod/dnspod.h"
 #include "provider/http/public_ip.h"
+#include "provider/tencentcloud/tencentcloud_api.h"
 
 namespace vantrel {
 
-Endpoints BuiltInEndpoints() { return {PublicIpEchoUrl(), RecordApiBase()}; }
+Endpoints BuiltInEndpoints() {
+  return {.public_ip_echo_url = PublicIpEchoUrl(),
+          .record_api_base = RecordApiBase(),
+          .record_api_base_international = build::kRecordApiBaseInternational,
+          .api3_origin = build::kApi3Origin,
+          .api3_origin_international = build::kApi3OriginInternational};
+}
+
+namespace {
+
+// The token API when the configuration has a token, else API 3.0 with its key; either at the
+// configured site's origin.
+std::unique_ptr<RecordApi> makeRecordApi(const Config& config, HttpExchange& exchange,
+                                         const Endpoints& endpoints) {
+  const bool international = config.Site == DnspodSite::kInternational;
+  if (config.UsesToken()) {
+    return std::make_unique<DNSPod>(
+        config.LoginToken, exchange,
+        international ? endpoints.record_api_base_international : endpoints.record_api_base);
+  }
+  return std::make_unique<TencentCloudApi>(
+      config.SecretId, config.SecretKey,
+      international ? endpoints.api3_origin_international : endpoints.api3_origin, exchange,
+      WallClockSeconds);
+}
+
+}  // namespace
 
 Updater::Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoints endpoints,
                  SharedRunState& state, RunProgress* progress)
     : config_(std::move(config)),
       exchange_(exchange),
       endpoints_(std::move(endpoints)),
-      record_api_(
-          std::make_unique<DNSPod>(config_.LoginToken, exchange_, endpoints_.record_api_base)),
+      record_api_(makeRecordApi(config_, exchange_, endpoints_)),
       context_{
           .lookup_public_ip =
               [this] { return GetPublicNetworkIp(exchange_, endpoints_.public_ip_echo_url); },

@@ -21,7 +21,12 @@ namespace vantrel {
 // Where the runs reach the outside world.
 struct Endpoints {
   std::string public_ip_echo_url;  // the echo service that answers this host's public address
-  std::string record_api_base;     // origin of the record API
+  std::string record_api_base;     // origin of DNSPod's token API (dnspod.cn)
+  // Origin of the token API for accounts of dnspod.com.
+  std::string record_api_base_international{};
+  // Origins of DNSPod's API 3.0, for accounts of dnspod.cn and of dnspod.com.
+  std::string api3_origin{};
+  std::string api3_origin_international{};
 };
 
 // The endpoints compiled in (HTTPS).
@@ -38,9 +43,10 @@ struct SharedRunState {
 // Runs may overlap: Run() is safe to call from several threads at once.
 class Updater {
  public:
-  // The record API is DNSPod's token API with config.LoginToken. `exchange`, `logger`, `state`
-  // and `progress` (which follows the runs for the watchdog, and may be null) must outlive the
-  // updater and every run.
+  // The record API is DNSPod's token API with config.LoginToken when there is one, else API 3.0
+  // with the configured API key; each at the origin of config.Site. `exchange`, `logger`,
+  // `state` and `progress` (which follows the runs for the watchdog, and may be null) must
+  // outlive the updater and every run.
   Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoints endpoints,
           SharedRunState& state, RunProgress* progress = nullptr);
   Updater(const Updater&) = delete;

@@ -22,7 +22,17 @@ TencentCloudApi::TencentCloudApi(std::string secret_id, std::string secret_key,
       exchange_(exchange),
       now_(std::move(now)) {}
 
+TencentCloudApi::TencentCloudApi(std::string secret_id, std::string secret_key,
+                                 std::string_view origin, HttpExchange& exchange, WallClock now)
+    : TencentCloudApi(std::move(secret_id), std::move(secret_key), ApiEndpoint{}, exchange,
+                      std::move(now)) {
+  Result<ApiEndpoint> endpoint = ParseApiEndpoint(origin);
+  endpoint_ = std::move(endpoint.value);
+  endpoint_error_ = std::move(endpoint.error);
+}
+
 Result<std::string> TencentCloudApi::post(const Result<ApiRequest>& request) {
+  if (!endpoint_error_.ok()) return {{}, endpoint_error_};
   if (!request.error.ok()) return {{}, request.error};
   RequestBody body{.content_type = {}, .headers = {}, .bytes = request.value.body};
   for (const auto& [name, value] : request.value.headers) {

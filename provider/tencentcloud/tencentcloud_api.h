@@ -30,6 +30,10 @@ class TencentCloudApi final : public RecordApi {
   // the key (`secret_id`, `secret_key`) and the time `now` gives.
   TencentCloudApi(std::string secret_id, std::string secret_key, ApiEndpoint endpoint,
                   HttpExchange& exchange, WallClock now);
+  // The same for the endpoint at `origin` (ParseApiEndpoint); when it is no valid origin, every
+  // call fails with ParseApiEndpoint's error, sending nothing.
+  TencentCloudApi(std::string secret_id, std::string secret_key, std::string_view origin,
+                  HttpExchange& exchange, WallClock now);
 
   std::string_view Name() const override { return "Tencent Cloud"; }
   Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
@@ -43,11 +47,12 @@ class TencentCloudApi final : public RecordApi {
   // The error for a reply's Error.Code and Error.Message.
   Error apiError(const std::string& code, const std::string& message) const;
 
-  const std::string secret_id_;
-  const std::string secret_key_;
-  const ApiEndpoint endpoint_;
+  std::string secret_id_;
+  std::string secret_key_;
+  ApiEndpoint endpoint_;
+  Error endpoint_error_;  // why the origin given is unusable; success for a good one
   HttpExchange& exchange_;
-  const WallClock now_;
+  WallClock now_;
 };
 
 // The wall clock in seconds, for TencentCloudApi.
