@@ -107,6 +107,15 @@ std::string listOfKeys(const std::vector<std::string_view>& names) {
   return list;
 }
 
+// The keys that a section of `kind` needs, in table order.
+std::vector<std::string_view> requiredKeyNames(SectionKind kind) {
+  std::vector<std::string_view> names;
+  for (const KnownKey& key : KnownKeys()) {
+    if (key.section == kind && key.required) names.push_back(key.name);
+  }
+  return names;
+}
+
 // Why `name` is not one of `candidates`, when it is close to one: " (did you mean 'token'?)"
 // or ", key names are case-sensitive (write 'token')"; empty when it is close to none.
 std::string nearMissHint(std::string_view name, std::span<const std::string_view> candidates,
@@ -402,7 +411,8 @@ class Checker {
         line = 1;
         message += ": the byte-order mark hides its header on this line";
       } else {
-        message += ": 'id' and 'token' go under a [common] header";
+        message += ": " + listOfKeys(requiredKeyNames(SectionKind::kCommon)) +
+                   " go under a [common] header";
       }
       add(Severity::kError, line, message);
     }
@@ -415,13 +425,15 @@ class Checker {
     }
     // The daemon's own verdict decides; the findings above say why.
     if (config_.LoginToken.empty() && !hasError()) {
-      add(Severity::kError, 0, "there is no login: [common] needs 'id' and 'token'");
+      add(Severity::kError, 0,
+          "there is no login: [common] needs " +
+              listOfKeys(requiredKeyNames(SectionKind::kCommon)));
     }
     if (config_.DomainList.empty()) {
       std::string message =
           "no record section counts, so there is nothing to update: vantrel needs a " +
           std::string(kRecordSectionForm) + " section with " +
-          listOfKeys(KnownKeyNames(SectionKind::kRecord));
+          listOfKeys(requiredKeyNames(SectionKind::kRecord));
       if (!not_counted_records_.empty()) {
         message += not_counted_records_.size() == 1 ? "; the section on line "
                                                     : "; the sections on lines ";

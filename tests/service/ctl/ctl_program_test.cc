@@ -38,7 +38,7 @@ Outcome RunCommandLine(std::vector<std::string> args,
   return outcome;
 }
 
-TEST(CtlProgramTest, HelpAndVersionGoToStandardOutput) {
+TEST(CtlCommandLineTest, HelpAndVersionGoToStandardOutput) {
   const std::string help =
       "Usage: vantrelctl COMMAND [OPTION]...\n"
       "The companion of vantrel, the dynamic DNS updater for DNSPod A records.\n"
@@ -86,7 +86,7 @@ TEST(CtlProgramTest, HelpAndVersionGoToStandardOutput) {
   }
 }
 
-TEST(CtlProgramTest, UsageErrorsNameTheFaultOnStandardErrorAndExitTwo) {
+TEST(CtlCommandLineTest, UsageErrorsNameTheFaultOnStandardErrorAndExitTwo) {
   const std::string try_program = "Try 'vantrelctl --help' for more information.\n";
   const std::string try_check = "Try 'vantrelctl check --help' for more information.\n";
   struct Case {
@@ -116,7 +116,7 @@ TEST(CtlProgramTest, UsageErrorsNameTheFaultOnStandardErrorAndExitTwo) {
 }
 
 // The GNU forms of options, on a command of the test's own that shows what it was given.
-TEST(CtlProgramTest, OptionFormsReachTheCommand) {
+TEST(CtlCommandLineTest, OptionFormsReachTheCommand) {
   const CtlCommand commands[] = {{
       "show",
       "[-f FILE] [-q]",

@@ -1,5 +1,6 @@
 // The built vantrelctl as a child process: exit statuses, and what goes to standard output and
-// what to standard error.
+// what to standard error. (The suite's name ends in ProgramTest: scripts/emulated-check leaves
+// such suites out, as the kernel cannot start a program built for another architecture.)
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,9 +47,9 @@ Ran RunToEnd(const std::vector<std::string>& args) {
   return Ran{WEXITSTATUS(child.status()), child.out(), child.err()};
 }
 
-class VantrelctlTest : public ::testing::Test {
+class VantrelctlProgramTest : public ::testing::Test {
  protected:
-  VantrelctlTest() { ::chmod(dir_.path().c_str(), 0700); }
+  VantrelctlProgramTest() { ::chmod(dir_.path().c_str(), 0700); }
 
   std::string Write(const std::string& text) {
     const std::string path = dir_.WriteFile("vantrel.ini", text);
@@ -59,7 +60,7 @@ class VantrelctlTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(VantrelctlTest, HelpAndVersionOnStandardOutputExitZero) {
+TEST_F(VantrelctlProgramTest, HelpAndVersionOnStandardOutputExitZero) {
   for (const std::string option : {"--help", "-V"}) {
     SCOPED_TRACE(option);
     const Ran ran = RunToEnd({kCtl, option});
@@ -70,7 +71,7 @@ TEST_F(VantrelctlTest, HelpAndVersionOnStandardOutputExitZero) {
   }
 }
 
-TEST_F(VantrelctlTest, UsageErrorOnStandardErrorExitTwo) {
+TEST_F(VantrelctlProgramTest, UsageErrorOnStandardErrorExitTwo) {
   const Ran ran = RunToEnd({kCtl, "check", "--bogus"});
   EXPECT_EQ(ran.status, 2);
   EXPECT_EQ(ran.out, "");
@@ -79,7 +80,7 @@ TEST_F(VantrelctlTest, UsageErrorOnStandardErrorExitTwo) {
             "Try 'vantrelctl check --help' for more information.\n");
 }
 
-TEST_F(VantrelctlTest, FindingsOnStandardErrorRecordsOnStandardOutput) {
+TEST_F(VantrelctlProgramTest, FindingsOnStandardErrorRecordsOnStandardOutput) {
   const std::string good = Write(
       "[common]\nid = 123456\ntoken = 0123456789abcdef0123456789abcdef\n"
       "[domain<home>]\ndomain = example.com\nprefix = home\n");
@@ -102,7 +103,7 @@ TEST_F(VantrelctlTest, FindingsOnStandardErrorRecordsOnStandardOutput) {
                 "a [domain<LABEL>] section with 'domain' and 'prefix'\n");
 }
 
-TEST_F(VantrelctlTest, AFileItCannotReadIsAnErrorWithTheSystemsReason) {
+TEST_F(VantrelctlProgramTest, AFileItCannotReadIsAnErrorWithTheSystemsReason) {
   const std::string missing = (dir_.path() / "missing.ini").string();
   Ran ran = RunToEnd({kCtl, "check", "-c", missing});
   EXPECT_EQ(ran.status, 1);
