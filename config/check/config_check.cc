@@ -238,7 +238,34 @@ class Checker {
     }
   }
 
+  // The login is id and token, or a Tencent Cloud API key (secret_id and secret_key); the
+  // missing half of the kind the file has started on is the error.
   void checkLogin(const SeenSection& common) {
+    const bool key_started =
+        common.Find("secret_id") != nullptr || common.Find("secret_key") != nullptr;
+    const bool token_started = common.Find("id") != nullptr || common.Find("token") != nullptr;
+    if (config_.UsesToken() && !config_.SecretId.empty() && !config_.SecretKey.empty()) {
+      add(Severity::kWarning, common.Find("secret_id")->line,
+          "the API key ('secret_id', 'secret_key') is ignored: 'id' and 'token' are used");
+    }
+    if (const SeenKey* site = common.Find("site");
+        site != nullptr && config_.Site == DnspodSite::kUnknown) {
+      add(Severity::kError, site->line,
+          "'site' is " + inQuotes(site->value) + ", so there is no login: vantrel knows '" +
+              kSiteChina + "' and '" + kSiteInternational + "'");
+    }
+    if (key_started && !token_started) {
+      for (const std::string_view name : {"secret_id", "secret_key"}) {
+        if (const std::optional<MissingKey> missing =
+                missingKey(common, name, SectionKind::kCommon)) {
+          add(Severity::kError, missing->line,
+              (missing->empty ? inQuotes(name) + " is empty"
+                              : "no " + inQuotes(name) + " in [common]") +
+                  ", so there is no login" + missing->detail);
+        }
+      }
+      return;
+    }
     for (const KnownKey& known : KnownKeys()) {
       if (known.section != SectionKind::kCommon || !known.required) continue;
       if (const std::optional<MissingKey> missing =
@@ -424,10 +451,11 @@ class Checker {
           header(look.name) + " is ignored" + nearMissHint(look.name, common, "section", true));
     }
     // The daemon's own verdict decides; the findings above say why.
-    if (config_.LoginToken.empty() && !hasError()) {
+    if (!config_.HasLogin() && !hasError()) {
       add(Severity::kError, 0,
           "there is no login: [common] needs " +
-              listOfKeys(requiredKeyNames(SectionKind::kCommon)));
+              listOfKeys(requiredKeyNames(SectionKind::kCommon)) +
+              ", or 'secret_id' and 'secret_key'");
     }
     if (config_.DomainList.empty()) {
       std::string message =

@@ -39,6 +39,11 @@ std::optional<std::string> hexToken(std::string_view name, std::string_view valu
 constexpr KnownKey kKnownKeys[] = {
     {SectionKind::kCommon, "id", true, false, numericId},
     {SectionKind::kCommon, "token", true, true, hexToken},
+    // A Tencent Cloud API key, the other login (checked with id and token in config_check.cc).
+    {SectionKind::kCommon, "secret_id", false, false, nullptr},
+    {SectionKind::kCommon, "secret_key", false, true, nullptr},
+    // dnspod.cn or dnspod.com; any other value leaves no login (config_check.cc says so).
+    {SectionKind::kCommon, "site", false, false, nullptr},
     {SectionKind::kRecord, "domain", true, false, nullptr},
     {SectionKind::kRecord, "prefix", true, false, nullptr},
 };

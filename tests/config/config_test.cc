@@ -105,5 +105,46 @@ TEST(GetIniConfigTest, LoadsTable) {
   }
 }
 
+// The two kinds of login and the site: which login counts, and when there is none.
+TEST(GetIniConfigTest, ApiKeysAndSites) {
+  const std::string record = "\n[domain<r>]\ndomain = example.org\nprefix = www\n";
+  const struct {
+    const char* what;
+    std::string common;
+    bool has_login;
+    bool uses_token;
+    DnspodSite site;
+  } cases[] = {
+      {"token only", "id = 1\ntoken = t\n", true, true, DnspodSite::kChina},
+      {"API key only", "secret_id = AKID1\nsecret_key = k\n", true, false, DnspodSite::kChina},
+      {"both: the token wins", "id = 1\ntoken = t\nsecret_id = AKID1\nsecret_key = k\n", true, true,
+       DnspodSite::kChina},
+      {"half a key", "secret_id = AKID1\n", false, false, DnspodSite::kChina},
+      {"empty key", "secret_id = AKID1\nsecret_key =\n", false, false, DnspodSite::kChina},
+      {"half a key beside a token", "id = 1\ntoken = t\nsecret_key = k\n", true, true,
+       DnspodSite::kChina},
+      {"keys are case-sensitive", "Secret_Id = AKID1\nsecret_key = k\n", false, false,
+       DnspodSite::kChina},
+      {"international", "id = 1\ntoken = t\nsite = dnspod.com\n", true, true,
+       DnspodSite::kInternational},
+      {"China named", "secret_id = a\nsecret_key = k\nsite = dnspod.cn\n", true, false,
+       DnspodSite::kChina},
+      {"empty site", "id = 1\ntoken = t\nsite =\n", true, true, DnspodSite::kChina},
+      {"unknown site", "id = 1\ntoken = t\nsite = dnspod.net\n", false, true, DnspodSite::kUnknown},
+      {"site in another case", "id = 1\ntoken = t\nsite = DNSPod.com\n", false, true,
+       DnspodSite::kUnknown},
+  };
+  const TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Config config =
+        GetIniConfig(dir.WriteFile("vantrel.ini", "[common]\n" + c.common + record));
+    EXPECT_EQ(config.HasLogin(), c.has_login);
+    EXPECT_EQ(config.UsesToken(), c.uses_token);
+    EXPECT_EQ(config.Site, c.site);
+    EXPECT_EQ(config.Empty(), !c.has_login);
+  }
+}
+
 }  // namespace
 }  // namespace vantrel

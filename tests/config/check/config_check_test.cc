@@ -1,6 +1,8 @@
 #include "config/check/config_check.h"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -118,7 +120,8 @@ const std::vector<CheckCase>& CheckCases() {
            "[domain<home>]\ndomian = example.org\ndomain = example.com\nPrefix = x\nprefix = "
            "home\n",
        {"f.ini:4: warning: 'tokne' is not read (did you mean 'token'?)",
-        "f.ini:5: warning: 'user' is not read: [common] takes only 'id' and 'token'",
+        "f.ini:5: warning: 'user' is not read: [common] takes only 'id', 'token', 'secret_id', "
+        "'secret_key' and 'site'",
         "f.ini:7: warning: 'domian' is not read (did you mean 'domain'?)",
         "f.ini:9: warning: 'Prefix' is not read, key names are case-sensitive (write 'prefix')"}},
       {"a record without its prefix, and the prefix misspelt",
@@ -151,6 +154,21 @@ const std::vector<CheckCase>& CheckCases() {
        {"f.ini:2: warning: 'id' is not a number ('12a456'): DNSPod's API token IDs are numbers",
         "f.ini:3: warning: 'token' is not 32 hexadecimal characters, as DNSPod's API tokens are "
         "(32 characters, beginning '0123')"}},
+      {"a Tencent Cloud API key instead of a token",
+       "[common]\nsecret_id = AKIDexample\nsecret_key = example-key\nsite = dnspod.com\n" +
+           std::string(kRecord),
+       {}},
+      {"both logins",
+       std::string(kLogin) + "secret_id = AKIDexample\nsecret_key = k\n" + kRecord,
+       {"f.ini:4: warning: the API key ('secret_id', 'secret_key') is ignored: 'id' and 'token' "
+        "are used"}},
+      {"half an API key",
+       "[common]\nsecret_id = AKIDexample\nsecret_key =\n" + std::string(kRecord),
+       {"f.ini:3: error: 'secret_key' is empty, so there is no login"}},
+      {"a site vantrel does not know",
+       std::string(kLogin) + "site = dnspod.net\n" + kRecord,
+       {"f.ini:4: error: 'site' is 'dnspod.net', so there is no login: vantrel knows 'dnspod.cn' "
+        "and 'dnspod.com'"}},
       {"other sections and lines the reader skips",
        std::string(kLogin) + kRecord + "[misc]\nid:1\n[domain<x>\n[ ]\n",
        {"f.ini:7: warning: [misc] is ignored: vantrel reads only [common] and [domain<LABEL>] "
@@ -197,6 +215,9 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
       {"[domain<b>]", "", "[common]", "[domain<a>]"},
       {"domain = e", "", "id = 3"},
       {"prefix = @", "", "prefix =", "token = u"},
+      {"", "[common]"},
+      {"", "secret_id = s", "secret_id =", "Secret_id = s"},
+      {"", "secret_key = k", "secret_key =", "site = dnspod.com", "site = dnspod.org"},
   };
   std::mt19937 random(20261216);
   std::bernoulli_distribution mistake(0.15);
@@ -279,12 +300,27 @@ TEST(CheckConfigFileTest, AFileThatCannotBeReadIsOneErrorWithThePlatformsReason)
 }
 
 TEST(CheckConfigFileTest, AFileOnlyRootMayReadIsPermissionDeniedForOthers) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   const TempDir dir;
   const std::string path = dir.WriteFile("vantrel.ini", std::string(kLogin) + kRecord);
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  EXPECT_THAT(Lines(CheckConfigFile(path)),
-              ElementsAre("f.ini: error: cannot read the file: Permission denied"));
+  const std::vector<std::string> expected = {
+      "f.ini: error: cannot read the file: Permission denied"};
+  if (::geteuid() != 0) {
+    EXPECT_EQ(Lines(CheckConfigFile(path)), expected);
+    return;
+  }
+  // Root reads any file: the check runs as nobody, in a child of its own.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+                         ::setresuid(65534, 65534, 65534) == 0;
+    ::_exit(!dropped ? 2 : Lines(CheckConfigFile(path)) == expected ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: other findings, 2: could not become nobody";
 }
 
 TEST(CheckConfigFileTest, WarnsAboutAFileOrFolderOpenToOthers) {
