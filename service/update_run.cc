@@ -25,13 +25,16 @@ std::string RecordName(const DomainConfig& record) {
   return record.Prefix + "." + record.Domain;
 }
 
+// Long enough for API 3.0's codes ("FailedOperation.DomainOwnedByOtherUser").
+constexpr std::size_t kMaxShownCode = 64;
+
 std::string FailureReason(const Error& error, std::string_view api_name) {
   if (error.ok()) return {};
   switch (error.Kind()) {
     case ErrorKind::kRejected:
     case ErrorKind::kAccountRefused:
     case ErrorKind::kAccountHeld: {
-      std::string reason = std::string(api_name) + " " + PrintableText(error.Code(), 16);
+      std::string reason = std::string(api_name) + " " + PrintableText(error.Code(), kMaxShownCode);
       const std::string message = PrintableText(error.Message(), kMaxDescribedText);
       if (!message.empty()) reason += " " + message;
       return reason;

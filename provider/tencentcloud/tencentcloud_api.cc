@@ -63,8 +63,9 @@ Error TencentCloudApi::apiError(const std::string& code, const std::string& mess
           found.pause == AccountPause::kHour ? ErrorKind::kAccountHeld : ErrorKind::kAccountRefused;
       break;
   }
-  std::string shown =
-      found.reason.empty() ? ShowableMessage(message, secret_key_) : std::string(found.reason);
+  // The API's own words say most; only an expired signature is better explained by ours.
+  std::string shown = code == "AuthFailure.SignatureExpire" ? std::string(found.reason)
+                                                            : ShowableMessage(message, secret_key_);
   return Error::Fail(kind, std::move(shown), code);
 }
 

@@ -5,9 +5,9 @@
 // Error codes (api_codes.h) become kinds: a refused key (AuthFailure*, UnauthorizedOperation*)
 // kAccountRefused, a limit (RequestLimitExceeded*, LimitExceeded*) kAccountHeld,
 // ResourceNotFound.NoDataOfRecord kNotFound, anything else kRejected. Errors carry the code, and
-// as message the fixed reason where api_codes.h has one (a clock that is off), else the API's
-// message when it does not hold the secret key. A failed exchange or an undecodable reply is
-// kNoAnswer.
+// as message the API's own when it does not hold the secret key; for an expired signature,
+// api_codes.h's reason, which says that this machine's clock is off. A failed exchange or an
+// undecodable reply is kNoAnswer.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,186 @@
+// The updater picks the record API from the configuration: the token API or API 3.0, on the
+// site the configuration names. Runs over the real HTTP client against loopback fakes of both
+// APIs, the echo service a fixed address.
+#include "service/updater.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/service/log_lines.h"
+#include "tests/testing/closed_port.h"
+#include "tests/testing/exchange_wrapper.h"
+#include "tests/testing/fake_dnspod_api.h"
+#include "tests/testing/fake_tencentcloud_api.h"
+#include "tests/testing/test_certificates.h"
+
+namespace vantrel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using testing::Failed;
+using testing::FakeDnspodApi;
+using testing::FakeTencentCloudApi;
+using ::testing::IsEmpty;
+using testing::Refreshed;
+using testing::Unchanged;
+
+constexpr char kAddress[] = "203.0.113.7";
+constexpr char kLogin[] = "13490,6b5976c68aba5b14a0558b77c17c3932";
+constexpr char kSecretId[] = "AKIDvantrelUpdaterTest0000000000000";
+constexpr char kSecretKey[] = "vantrel-updater-secret-key-01234567";
+
+// The echo service answers kAddress; every other exchange goes to the real client.
+class FixedEcho : public testing::HttpExchangeWrapper {
+ public:
+  using HttpExchangeWrapper::HttpExchangeWrapper;
+  Result<std::string> Get(const std::string&) override { return {std::string(kAddress), {}}; }
+};
+
+class UpdaterTest : public ::testing::Test {
+ protected:
+  UpdaterTest() {
+    HttpSettings settings;
+    settings.timeout = std::chrono::seconds(5);
+    settings.ca_file = testing::TestCaFile();
+    client_.emplace(settings);
+    echo_.emplace(*client_);
+  }
+
+  // Every endpoint a closed port, but those given.
+  Endpoints closedEndpoints() const {
+    const std::string nowhere = closed_.Url("");
+    return {.public_ip_echo_url = "https://echo.test/",
+            .record_api_base = nowhere,
+            .record_api_base_international = nowhere,
+            .api3_origin = nowhere,
+            .api3_origin_international = nowhere};
+  }
+
+  // The log lines of one run, without their time prefix.
+  std::vector<std::string> runOnce(Updater& updater) {
+    lines_.clear();
+    updater.Run();
+    return lines_;
+  }
+
+  testing::ClosedLoopbackPort closed_;
+  std::optional<HttpClient> client_;
+  std::optional<FixedEcho> echo_;
+  std::vector<std::string> lines_;
+  Logger logger_{[this](std::string_view line) { lines_.emplace_back(line.substr(20)); },
+                 [] { return std::chrono::system_clock::now(); }};
+  SharedRunState state_;
+};
+
+Config withRecord(Config config) {
+  config.DomainList = {{"example.com", "home"}};
+  return config;
+}
+
+// An API key and no token: the runs go to API 3.0, change the record once, and then leave it be.
+TEST_F(UpdaterTest, AnApiKeyUsesApi3) {
+  FakeTencentCloudApi api(
+      {.secret_id = kSecretId,
+       .secret_key = kSecretKey,
+       .records = {{.domain = "example.com", .name = "home", .value = "1.1.1.1"}},
+       .failures = {}});
+  ASSERT_TRUE(api.ready()) << api.StartError();
+  Endpoints endpoints = closedEndpoints();
+  endpoints.api3_origin = api.Origin();
+  Updater updater(
+      withRecord(
+          {.LoginToken = "", .DomainList = {}, .SecretId = kSecretId, .SecretKey = kSecretKey}),
+      *echo_, logger_, endpoints, state_);
+
+  EXPECT_THAT(runOnce(updater), ElementsAre(Refreshed(kAddress, "home", "example.com")));
+  EXPECT_THAT(runOnce(updater), ElementsAre(Unchanged(kAddress)));
+  EXPECT_EQ(api.Count("ModifyDynamicDNS"), 1);
+
+  // A new process whose record already holds the address: it looks, and writes nothing.
+  SharedRunState restarted;
+  Updater again(
+      withRecord(
+          {.LoginToken = "", .DomainList = {}, .SecretId = kSecretId, .SecretKey = kSecretKey}),
+      *echo_, logger_, endpoints, restarted);
+  EXPECT_THAT(runOnce(again), ElementsAre(Refreshed(kAddress, "home", "example.com")));
+  EXPECT_EQ(api.Count("DescribeRecordList"), 2);
+  EXPECT_EQ(api.Count("ModifyDynamicDNS"), 1);
+}
+
+// A refused key pauses the record calls as DNSPod's refused login does, and the status reason
+// names Tencent Cloud's code.
+TEST_F(UpdaterTest, ARefusedKeyPausesTheRecordCalls) {
+  FakeTencentCloudApi api(
+      {.secret_id = kSecretId,
+       .secret_key = kSecretKey,
+       .records = {{.domain = "example.com", .name = "home", .value = "1.1.1.1"}},
+       .failures = {
+           {.domain = "example.com", .code = "AuthFailure.SecretIdNotFound", .action = ""}}});
+  ASSERT_TRUE(api.ready()) << api.StartError();
+  Endpoints endpoints = closedEndpoints();
+  endpoints.api3_origin = api.Origin();
+  Updater updater(
+      withRecord(
+          {.LoginToken = "", .DomainList = {}, .SecretId = kSecretId, .SecretKey = kSecretKey}),
+      *echo_, logger_, endpoints, state_);
+
+  std::vector<RunOutcome> outcomes;
+  for (int run = 0; run < 3; ++run) {
+    lines_.clear();
+    outcomes.push_back(updater.Run());
+    EXPECT_THAT(lines_, ElementsAre(Failed(kAddress, "home", "example.com"))) << run;
+  }
+  // Pauses of 0 and then 1 run: the third run does not call.
+  EXPECT_EQ(api.Count("DescribeRecordList"), 2);
+  ASSERT_EQ(outcomes[0].reports.size(), 1u);
+  EXPECT_THAT(outcomes[0].reports[0].reason,
+              ::testing::StartsWith("Tencent Cloud AuthFailure.SecretIdNotFound"));
+  ASSERT_TRUE(outcomes[2].refusal);
+  EXPECT_EQ(outcomes[2].refusal->code, "AuthFailure.SecretIdNotFound");
+}
+
+// site = dnspod.com: the token API and API 3.0 at their international origins, and only there.
+TEST_F(UpdaterTest, TheInternationalSiteUsesItsOwnHosts) {
+  FakeDnspodApi token_api(kLogin);
+  token_api.AddRecord("example.com", {.id = "7", .name = "home", .value = "1.1.1.1"});
+  FakeTencentCloudApi api3(
+      {.secret_id = kSecretId,
+       .secret_key = kSecretKey,
+       .records = {{.domain = "example.com", .name = "home", .value = "1.1.1.1"}},
+       .failures = {}});
+  ASSERT_TRUE(api3.ready()) << api3.StartError();
+  Endpoints endpoints = closedEndpoints();
+  endpoints.record_api_base_international = token_api.Base();
+  endpoints.api3_origin_international = api3.Origin();
+
+  Updater by_token(
+      withRecord({.LoginToken = kLogin, .DomainList = {}, .Site = DnspodSite::kInternational}),
+      *echo_, logger_, endpoints, state_);
+  EXPECT_THAT(runOnce(by_token), ElementsAre(Refreshed(kAddress, "home", "example.com")));
+  EXPECT_EQ(token_api.Value("example.com", "home"), kAddress);
+
+  SharedRunState other;
+  Updater by_key(withRecord({.LoginToken = "",
+                             .DomainList = {},
+                             .SecretId = kSecretId,
+                             .SecretKey = kSecretKey,
+                             .Site = DnspodSite::kInternational}),
+                 *echo_, logger_, endpoints, other);
+  EXPECT_THAT(runOnce(by_key), ElementsAre(Refreshed(kAddress, "home", "example.com")));
+  EXPECT_EQ(api3.Count("ModifyDynamicDNS"), 1);
+
+  // The same configuration on the China site reaches nothing here.
+  SharedRunState third;
+  Updater china(withRecord({.LoginToken = kLogin, .DomainList = {}}), *echo_, logger_, endpoints,
+                third);
+  EXPECT_THAT(runOnce(china), ElementsAre(Failed(kAddress, "home", "example.com")));
+}
+
+}  // namespace
+}  // namespace vantrel
