@@ -483,9 +483,7 @@ void printSetting(const Args& args, const FakeChild& fakes) {
 void sampleBetweenSegments(const Args& args, long long done, Figures& figures) {
   // A run's thread may still be on its way out after its last statement. One finished run's
   // thread stays, waiting for the next run (service/task.h): it is not counted.
-  const auto between_runs = [] {
-    return procNumber("Threads") - static_cast<long long>(IdleTaskThreads());
-  };
+  const auto between_runs = [] { return procNumber("Threads") - 1; };
   waitFor([&] { return between_runs() == figures.baseline_threads; }, milliseconds(2'000));
   const long long threads = between_runs();
   ++figures.segments;
