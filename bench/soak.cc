@@ -4,7 +4,7 @@
 // GetPublicNetworkIp and the real DNSPod client, and a Logger whose sink counts lines by kind
 // instead of writing them.
 //
-// The echo and the record API (bench/fake_services.h, both in chaos mode) run in a child
+// The echo and the record API (tests/fakes/fake_services.h, both in chaos mode) run in a child
 // process, so that their threads and memory stay out of this process's figures. The echo's
 // address changes now and then; both mix in garbage, 5xx answers, hangs and dropped
 // connections, and the API also failing status codes and bodies too slow to finish.
@@ -49,7 +49,6 @@
 #include <utility>
 #include <vector>
 
-#include "bench/fake_services.h"
 #include "bench/process_figures.h"
 #include "config/config.h"
 #include "provider/dnspod/dnspod.h"
@@ -60,6 +59,7 @@
 #include "service/schedule.h"
 #include "service/task.h"
 #include "service/update_run.h"
+#include "tests/fakes/fake_services.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/counted_ticks.h"
 #include "tests/testing/temp_dir.h"
@@ -177,14 +177,14 @@ FakeChild startFakes(std::uint32_t seed) {
     ::close(from_child[0]);
     int status = 0;
     try {
-      bench::FakeServices services(bench::FakeServicesOptions{
+      fakes::FakeServices services(fakes::FakeServicesOptions{
           .login_token = kLoginToken,
-          .echo_mode = bench::EchoMode::kChaos,
-          .api_mode = bench::ApiMode::kChaos,
+          .echo_mode = fakes::EchoMode::kChaos,
+          .api_mode = fakes::ApiMode::kChaos,
           .seed = seed,
       });
       writeLine(from_child[1], "ready " + services.EchoUrl() + " " + services.ApiBase());
-      bench::ServeControl(services, to_child[0], from_child[1]);
+      fakes::ServeControl(services, to_child[0], from_child[1]);
     } catch (const std::exception& e) {
       writeLine(from_child[1], std::string("error ") + e.what());
       status = 1;
