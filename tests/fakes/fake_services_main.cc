@@ -1,7 +1,7 @@
 // fake_services: the loopback echo and record API of tests/fakes/fake_services.h as a program of
 // its own, for the checks that run a real vantrel binary against them (scripts/memory-check,
 // scripts/emulated-check, tests/packaging/systemd_check.sh and bench/footprint, through
-// tests/fakes/fakes.sh).
+// tests/fakes/fakes.sh) and for the soak (through tests/fakes/fake_services_process.h).
 //
 //   fake_services [--echo-port N] [--api-port N] [--ca-out PATH] [--echo same|changing|chaos]
 //                 [--api healthy|chaos|huge] [--seed N] [--token ID,TOKEN] [--record
