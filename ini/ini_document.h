@@ -18,10 +18,6 @@
 
 namespace vantrel {
 
-namespace testing {
-class IniDocumentState;
-}  // namespace testing
-
 class IniDocument {
  public:
   IniDocument() = default;
@@ -50,10 +46,6 @@ class IniDocument {
   std::string String() const;
 
  private:
-  // The read-only view of the fields below that the checks of the document's invariants use
-  // (tests/testing/ini_document_state.h).
-  friend class testing::IniDocumentState;
-
   void parse();
 
   std::string data;                                                   // the file's content, trimmed

@@ -66,9 +66,4 @@ RunOrder::RecordPhase::~RecordPhase() {
   if (order_ != nullptr) order_->leaveRecordPhase();
 }
 
-int RunOrder::RunsWaitingForRecords() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return phase_waiter_ ? 1 : 0;
-}
-
 }  // namespace vantrel

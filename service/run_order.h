@@ -55,9 +55,6 @@ class RunOrder {
   // at least as recent.
   RecordPhase EnterRecordPhase(Ticket ticket);
 
-  // How many runs are waiting in EnterRecordPhase right now (0 or 1; to observe overlaps).
-  int RunsWaitingForRecords() const;
-
  private:
   struct Lookup {
     Ticket ticket;

@@ -60,10 +60,4 @@ bool StartDetached(std::function<void()> work) {
   }
 }
 
-std::size_t IdleTaskThreads() {
-  IdleThread& idle = idleThread();
-  std::lock_guard lock(idle.mutex);
-  return idle.waiting ? 1 : 0;
-}
-
 }  // namespace vantrel

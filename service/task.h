@@ -1,7 +1,6 @@
 // Concurrent tasks that nobody waits for.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 
 namespace vantrel {
@@ -13,8 +12,5 @@ namespace vantrel {
 // without running `work`, when no thread can be had (the platform's resources are exhausted).
 // `work` and what it holds are destroyed on that thread as soon as it returns.
 bool StartDetached(std::function<void()> work);
-
-// Threads that have finished their task and wait for another (0 or 1).
-std::size_t IdleTaskThreads();
 
 }  // namespace vantrel

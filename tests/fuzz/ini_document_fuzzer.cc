@@ -7,18 +7,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ini/ini_document.h"
 #include "support/text.h"
 #include "tests/fuzz/fuzz_report.h"
 #include "tests/testing/ini_document_invariants.h"
-#include "tests/testing/ini_document_state.h"
 
 namespace vantrel {
 namespace {
 
 using fuzz::Printable;
-using State = testing::IniDocumentState;
 
 bool isReSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -43,13 +42,17 @@ void check(std::string_view input) {
     fail(std::string("re-read document: ") + held.message(), rendered);
   }
 
-  if (State::NameList(second) != State::NameList(first))
-    fail("sections differ on re-read", rendered);
-  if (State::DataKeyList(second) != State::DataKeyList(first))
-    fail("keys differ on re-read", rendered);
-  for (const auto& [name, values] : State::DataMap(first)) {
-    for (const auto& [key, value] : values) {
-      const std::string again = second.GetString(name, key);
+  const std::vector<testing::SectionContents> before = testing::Contents(first);
+  const std::vector<testing::SectionContents> after = testing::Contents(second);
+  if (after.size() != before.size()) fail("sections differ on re-read", rendered);
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    const auto& [name, values] = before[i];
+    if (after[i].first != name) fail("sections differ on re-read", rendered);
+    if (after[i].second.size() != values.size()) fail("keys differ on re-read", rendered);
+    for (std::size_t j = 0; j < values.size() && j < after[i].second.size(); ++j) {
+      const auto& [key, value] = values[j];
+      const auto& [again_key, again] = after[i].second[j];
+      if (again_key != key) fail("keys differ on re-read", rendered);
       if (again != value && !losesEdgeSpace(value)) {
         fail("value of " + Printable(key) + " in [" + Printable(name) + "] was " +
                  Printable(value) + ", re-read " + Printable(again),

@@ -11,7 +11,6 @@
 #include "ini/read_file.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/ini_document_invariants.h"
-#include "tests/testing/ini_document_state.h"
 #include "tests/testing/temp_dir.h"
 
 namespace vantrel {
@@ -26,7 +25,6 @@ using testing::IsOk;
 using testing::ParseChecked;
 using testing::SectionContents;
 using testing::TempDir;
-using State = testing::IniDocumentState;
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
@@ -153,15 +151,22 @@ TEST(IniDocumentTest, RenderThenReparseKeepsTheContents) {
 TEST(IniDocumentTest, NewDocumentIsEmpty) {
   const IniDocument doc;
   EXPECT_TRUE(HoldsDocumentInvariants(doc));
-  EXPECT_EQ(State::CommonField(doc), "BuiltCommon");
   EXPECT_THAT(doc.GetNames(""), IsEmpty());
   EXPECT_THAT(doc.GetNameKeys("", ""), IsEmpty());
+  EXPECT_THAT(doc.GetNameKeys(testing::kImplicitSection, ""), IsEmpty());
   EXPECT_EQ(doc.GetString("", "k"), "");
   EXPECT_EQ(doc.String(), "");
 }
 
-TEST(IniDocumentTest, KeepsTrimmedText) {
-  EXPECT_EQ(State::Data(ParseChecked(" \r\n[s]\r\nk = v\r\n\t")), "[s]\r\nk = v");
+// The whole text is trimmed before its lines are read: white space around it, ASCII or not,
+// changes nothing a reader sees.
+TEST(IniDocumentTest, WhiteSpaceAroundTheTextChangesNothing) {
+  const IniDocument bare = ParseChecked("[s]\r\nk = v");
+  const IniDocument padded = ParseChecked(" \r\n\xC2\xA0[s]\r\nk = v\r\n\t\xE3\x80\x80");
+  EXPECT_EQ(Contents(padded),
+            (std::vector<SectionContents>{{"BuiltCommon", {}}, {"s", {{"k", "v"}}}}));
+  EXPECT_EQ(Contents(padded), Contents(bare));
+  EXPECT_EQ(padded.String(), "[s]\nk = v");
 }
 
 TEST(IniDocumentTest, LookupsTreatAnEmptyNameAsTheImplicitSection) {
@@ -263,7 +268,7 @@ TEST(IniDocumentTest, LoadFileParsesTheWholeFile) {
   IniDocument doc;
   EXPECT_THAT(doc.LoadFile(path), IsOk());
   EXPECT_TRUE(HoldsDocumentInvariants(doc));
-  EXPECT_EQ(State::Data(doc), "[common]\r\nid = 1\r\n\r\n[s]\r\nk = \"v \"");
+  EXPECT_EQ(doc.String(), "[common]\nid = 1\n\n[s]\nk = \"v \"");
   EXPECT_EQ(Contents(doc),
             (std::vector<SectionContents>{
                 {"BuiltCommon", {}}, {"common", {{"id", "1"}}}, {"s", {{"k", "v "}}}}));
@@ -311,7 +316,6 @@ TEST(IniDocumentTest, LoadFileFailureLeavesTheDocumentEmpty) {
     EXPECT_THAT(doc.LoadFile(c.path), FailsWith(c.error));
     EXPECT_TRUE(HoldsDocumentInvariants(doc));
     EXPECT_THAT(doc.GetNames(""), IsEmpty());
-    EXPECT_EQ(State::Data(doc), "");
     EXPECT_EQ(doc.String(), "");
   }
 }

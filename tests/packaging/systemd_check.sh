@@ -76,8 +76,8 @@ echo "== systemd check: building the copy aimed at loopback fakes"
 copy=$build/copy
 stage=$work/stage
 mkdir -p "$stage"
-{ cmake -S "$root" -B "$copy" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=OFF \
-    -DVANTREL_BUILD_BENCH=ON -DVANTREL_SANITIZE= -DVANTREL_FUZZ=OFF \
+{ cmake -S "$root" -B "$copy" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=ON \
+    -DVANTREL_BUILD_BENCH=OFF -DVANTREL_SANITIZE= -DVANTREL_FUZZ=OFF \
     -DVANTREL_PUBLIC_IP_ECHO_URL="https://127.0.0.1:$echo_port/" \
     -DVANTREL_RECORD_API_BASE="https://127.0.0.1:$api_port" \
     -DVANTREL_CA_FILE=/var/lib/vantrel-check/ca.pem -DVANTREL_RUN_PERIOD_MS=1000 \
@@ -85,7 +85,7 @@ mkdir -p "$stage"
     cmake --build "$copy" --target vantrel fake_services -j "$(nproc)" >>"$work/copy.log" 2>&1 &&
     cp "$copy/vantrel" "$stage/vantrel-fast"; } ||
   { tail -n 40 "$work/copy.log" >&2; die "building the test copy failed"; }
-cp "$copy/bench/fake_services" "$stage/"
+cp "$copy/tests/fakes/fake_services" "$root/tests/fakes/fakes.sh" "$stage/"
 cp "$build"/package/vantrel_*.deb "$stage/"
 cp "$here/systemd_check_inside.sh" "$stage/inside.sh"
 printf 'ECHO_PORT=%s\nAPI_PORT=%s\n' "$echo_port" "$api_port" >"$stage/ports"

@@ -5,7 +5,8 @@
 #   vantrel-fast       a copy of vantrel whose endpoints are the loopback fakes below (trusted
 #                      through ca.pem, written here by the fakes) and whose schedule ticks every
 #                      second
-#   fake_services      the loopback echo and record API (bench/fake_services_main.cc)
+#   fake_services      the loopback echo and record API (tests/fakes/fake_services_main.cc)
+#   fakes.sh           starts and stops it (tests/fakes/fakes.sh)
 #   ports              ECHO_PORT=... API_PORT=... as compiled into the copies
 # Every finding goes to ./report, one "PASS: ..." or "FAIL: ..." line each, then "DONE".
 set -uo pipefail
@@ -77,33 +78,22 @@ write_config() {
 }
 
 # ---- the fakes ----
-fake_pid=
+# shellcheck source=tests/fakes/fakes.sh
+. "$here/fakes.sh"
 start_fakes() {
-  coproc FAKE { exec "$here/fake_services" --echo-port "$ECHO_PORT" --api-port "$API_PORT" \
-    --ca-out "$here/ca.pem" --token 10000,check-token \
-    --record example.com:home --record example.org:www 2>>"$here/fake.err"; }
-  # shellcheck disable=SC2153  # FAKE_PID is set by coproc
-  fake_pid=$FAKE_PID
-  local ready=
-  read -t 20 -r ready <&"${FAKE[0]}" || true
-  [[ $ready == ready* ]] || { fail "the loopback fakes did not start: $(cat "$here/fake.err")"; return 1; }
-  closed_port=${ready##*closed=}
+  fakes_start "$here/fake.err" "$here/fake_services" --echo-port "$ECHO_PORT" \
+    --api-port "$API_PORT" --ca-out "$here/ca.pem" --token 10000,check-token \
+    --record example.com:home --record example.org:www ||
+    { fail "the loopback fakes did not start: $fakes_error"; return 1; }
+  closed_port=$fakes_closed_port
   chmod 0644 "$here/ca.pem"
 }
-stop_fakes() {
-  [ -n "$fake_pid" ] || return 0
-  kill "$fake_pid" 2>/dev/null
-  wait "$fake_pid" 2>/dev/null
-  fake_pid=
+stop_fakes() { fakes_stop; }
+# fake_stat_at_least NAME N: a counter of the fakes (ddns_applied, echo, ...) is at least N.
+fake_stat_at_least() {
+  local value
+  value=$(fakes_stat "$1") && [ "$value" -ge "$2" ]
 }
-# fake_stat NAME: one counter of the fakes (ddns_applied, echo_requests, ...).
-fake_stat() {
-  local answer pair
-  echo stats >&"${FAKE[1]}"
-  read -t 10 -r answer <&"${FAKE[0]}" || return 1
-  for pair in $answer; do [ "${pair%%=*}" = "$1" ] && echo "${pair#*=}"; done
-}
-fake_stat_at_least() { [ "$(fake_stat "$1")" -ge "$2" ]; }
 
 # ---- install ----
 check "the package installs" dpkg -i "$here"/vantrel_*.deb

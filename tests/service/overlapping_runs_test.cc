@@ -16,7 +16,7 @@
 #include "service/update_run.h"
 #include "tests/service/fake_record_api.h"
 #include "tests/service/log_lines.h"
-#include "tests/testing/wait_until.h"
+#include "tests/service/record_phase_probe.h"
 
 namespace vantrel {
 namespace {
@@ -103,6 +103,7 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
   // The older run reaches its records and is held at its first request; the newer one starts
   // and either looks up at once or only after the older has ended.
   void Overlap(const OverlapCase& c) {
+    testing::RecordPhaseProbe probe(order_);
     last_public_network_ip_.Set(c.last_public_network_ip);
     SetBoth(c.records_hold);
     api_.HoldNextList();
@@ -120,7 +121,7 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
       if (c.newer) {
         // Whatever it found, the memory was cleared when the older run reached its records, so
         // it goes to its records too and waits for the older run's record phase to end.
-        ASSERT_TRUE(testing::WaitUntil([this] { return order_.RunsWaitingForRecords() == 1; }));
+        ASSERT_TRUE(probe.WaitForWaitingRun());
       } else {
         ASSERT_TRUE(Ends(newer));
       }
@@ -258,11 +259,12 @@ TEST_F(ConcurrentOverlappingRunsTest, PauseStartedByTheOlderRunHoldsBackTheWaiti
   EXPECT_EQ(first_outcome.refusal->paused_runs, 0u);
   EXPECT_THAT(api_.TakeRequests(), SizeIs(1));
 
+  testing::RecordPhaseProbe probe(order_);
   api_.HoldNextList();
   std::future<RunOutcome> older = Start(kA);
   ASSERT_TRUE(api_.WaitForHeldList());
   std::future<RunOutcome> newer = Start(kA);
-  ASSERT_TRUE(testing::WaitUntil([this] { return order_.RunsWaitingForRecords() == 1; }));
+  ASSERT_TRUE(probe.WaitForWaitingRun());
   api_.ReleaseList();
   ASSERT_TRUE(Ends(older));
   ASSERT_TRUE(Ends(newer));

@@ -37,22 +37,41 @@ struct TaskThread {
   int tasks_served;  // by this thread so far, this task included
 };
 
-// Starts `count` tasks that each wait until all of them have begun, so they must run at once,
-// and returns the threads they ran on (empty when they did not all begin within the bound).
-std::vector<TaskThread> runTogether(int count) {
+// Threads of this process.
+std::size_t processThreads() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+// Tasks that ran together: the threads they ran on, and the threads of the process while all of
+// them were running.
+struct Together {
+  std::vector<TaskThread> threads;
+  std::size_t process_threads = 0;
+};
+
+// Starts `count` tasks that each wait until all of them have begun, so they must run at once
+// (empty threads when they did not all begin within the bound).
+Together runTogether(int count) {
   struct Shared {
     std::mutex mutex;
     std::condition_variable changed;
     int begun = 0;
     int ended = 0;
-    std::vector<TaskThread> threads;
+    Together together;
   };
   auto shared = std::make_shared<Shared>();
   for (int i = 0; i < count; ++i) {
     const bool started = StartDetached([shared, count] {
       std::unique_lock lock(shared->mutex);
       ++shared->begun;
-      shared->threads.push_back({std::this_thread::get_id(), ++tasks_served_here});
+      shared->together.threads.push_back({std::this_thread::get_id(), ++tasks_served_here});
+      // The last to begin counts the threads while every task is still running.
+      if (shared->begun == count) shared->together.process_threads = processThreads();
       shared->changed.notify_all();
       shared->changed.wait_for(lock, 10s, [&] { return shared->begun == count; });
       ++shared->ended;
@@ -62,7 +81,8 @@ std::vector<TaskThread> runTogether(int count) {
   }
   std::unique_lock lock(shared->mutex);
   const bool all = shared->changed.wait_for(lock, 20s, [&] { return shared->ended == count; });
-  return all && shared->begun == count ? shared->threads : std::vector<TaskThread>{};
+  if (!all || shared->begun != count) return {};
+  return shared->together;
 }
 
 // Threads that ran at the same time are distinct; returns how many had served a task before.
@@ -77,33 +97,28 @@ int distinctThreadsAndReused(const std::vector<TaskThread>& threads) {
   return reused;
 }
 
-// Threads of this process.
-std::size_t processThreads() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator("/proc/self/task")) {
-    ++count;
-  }
-  return count;
-}
-
 TEST(ConcurrentTaskTest, EveryTaskRunsAtOnceOnAThreadOfItsOwn) {
-  // One task first, so that whatever the runtime starts with the first thread (a sanitizer's
-  // helper) is there before counting; its thread then waits.
-  ASSERT_TRUE(StartDetached([] { ++tasks_served_here; }));
-  ASSERT_TRUE(eventually([] { return IdleTaskThreads() == 1; }));
-  const std::size_t others = processThreads() - 1;
-  const std::vector<TaskThread> first = runTogether(3);
-  ASSERT_THAT(first, SizeIs(3));
-  EXPECT_EQ(distinctThreadsAndReused(first), 1);
-  // One finished thread stays to serve the next task; the others end.
-  EXPECT_TRUE(eventually([&] { return processThreads() == others + 1; }));
-  EXPECT_EQ(IdleTaskThreads(), 1u);
+  // Two tasks first, so that whatever the runtime starts with the first thread (a sanitizer's
+  // helper) is there before counting: while both run, the process has its other threads and
+  // these two. Once they have finished, one of the two ends and the other waits for the next
+  // task (a thread ends only when another already waits).
+  const Together warm_up = runTogether(2);
+  ASSERT_THAT(warm_up.threads, SizeIs(2));
+  const std::size_t others = warm_up.process_threads - 2;
+  ASSERT_TRUE(eventually([&] { return processThreads() == others + 1; }));
 
   // The waiting thread takes one of the next tasks; the others get new threads, all at once.
-  const std::vector<TaskThread> second = runTogether(3);
-  ASSERT_THAT(second, SizeIs(3));
-  EXPECT_EQ(distinctThreadsAndReused(second), 1);
+  const Together first = runTogether(3);
+  ASSERT_THAT(first.threads, SizeIs(3));
+  EXPECT_EQ(first.process_threads, others + 3);
+  EXPECT_EQ(distinctThreadsAndReused(first.threads), 1);
+  // One finished thread stays to serve the next task; the others end.
+  EXPECT_TRUE(eventually([&] { return processThreads() == others + 1; }));
+
+  // The thread that stayed takes one of the next tasks again.
+  const Together second = runTogether(3);
+  ASSERT_THAT(second.threads, SizeIs(3));
+  EXPECT_EQ(distinctThreadsAndReused(second.threads), 1);
   EXPECT_TRUE(eventually([&] { return processThreads() == others + 1; }));
 }
 

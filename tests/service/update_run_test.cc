@@ -19,7 +19,7 @@
 #include "service/task.h"
 #include "tests/service/fake_record_api.h"
 #include "tests/service/log_lines.h"
-#include "tests/testing/wait_until.h"
+#include "tests/service/record_phase_probe.h"
 
 namespace vantrel {
 namespace {
@@ -555,21 +555,27 @@ TEST_F(UpdateRunTest, ReportsItsOutcome) {
 TEST_F(ConcurrentUpdateRunTest, AtMostOneRunWaitsForTheRecordPhase) {
   constexpr int kRuns = 8;
   TwoRecords("198.51.100.1");
+  testing::RecordPhaseProbe probe(run_order_);
   api_.HoldNextList();
   std::vector<std::future<RunOutcome>> runs;
-  runs.push_back(std::async(std::launch::async,
-                            [this] { return UpdateDnspodDdnsRecord(context_, dnspod_, config_); }));
-  ASSERT_TRUE(api_.WaitForHeldList());
-  // Started one after another, so that each finds the one before it waiting.
-  for (int i = 1; i < kRuns; ++i) {
+  const auto start = [&] {
     runs.push_back(std::async(
         std::launch::async, [this] { return UpdateDnspodDdnsRecord(context_, dnspod_, config_); }));
-    ASSERT_TRUE(testing::WaitUntil([this] { return run_order_.RunsWaitingForRecords() == 1; }));
-    if (i > 1) {
-      ASSERT_EQ(runs[i - 1].wait_for(std::chrono::seconds(10)), std::future_status::ready);
-      EXPECT_EQ(runs[i - 1].get().kind, RunOutcome::Kind::kOvertaken);
-    }
+  };
+  start();
+  ASSERT_TRUE(api_.WaitForHeldList());
+  // Started one after another, so that each finds the one before it waiting and takes its
+  // place: the one before ends, overtaken, while the first run still holds the phase.
+  start();
+  ASSERT_TRUE(probe.WaitForWaitingRun());
+  for (int i = 2; i < kRuns; ++i) {
+    start();
+    ASSERT_EQ(runs[i - 1].wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(runs[i - 1].get().kind, RunOutcome::Kind::kOvertaken);
   }
+  // Still one run waits, the last; every other one but the first has ended.
+  EXPECT_TRUE(probe.WaitForWaitingRun());
+  EXPECT_NE(runs.back().wait_for(std::chrono::seconds(0)), std::future_status::ready);
   api_.ReleaseList();
   EXPECT_EQ(runs.front().get().kind, RunOutcome::Kind::kRecordsTried);
   EXPECT_EQ(runs.back().get().kind, RunOutcome::Kind::kUnchanged);

@@ -1,78 +1,69 @@
 #include "tests/testing/ini_document_invariants.h"
 
 #include <set>
-#include "tests/testing/ini_document_state.h"
 
 namespace vantrel::testing {
 
-using State = IniDocumentState;
+namespace {
+
+// A pattern that finds a match in every name (an empty match at its start).
+constexpr char kEveryName[] = "^";
+
+// Failure when `list` names something twice.
+::testing::AssertionResult listsEachOnce(const std::vector<std::string>& list,
+                                         const std::string& what) {
+  const std::set<std::string> once(list.begin(), list.end());
+  if (once.size() == list.size()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << what << " repeats an entry";
+}
+
+}  // namespace
 
 ::testing::AssertionResult HoldsDocumentInvariants(const IniDocument& doc) {
-  const auto& names = State::NameList(doc);
-  const auto& sections = State::DataMap(doc);
-  const auto& keyLists = State::DataKeyList(doc);
+  const std::vector<std::string> names = doc.GetNames("");
   if (names.empty()) {
-    if (sections.empty() && keyLists.empty()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no names, yet sections or key lists exist";
+    if (!doc.GetNameKeys("", "").empty() || !doc.GetNameKeys(kImplicitSection, "").empty()) {
+      return ::testing::AssertionFailure() << "no sections, yet the implicit section has keys";
+    }
+    if (!doc.String().empty()) {
+      return ::testing::AssertionFailure() << "no sections, yet it renders text";
+    }
+    return ::testing::AssertionSuccess();
   }
-  if (names.front() != State::CommonField(doc)) {
+  if (names.front() != kImplicitSection) {
     return ::testing::AssertionFailure() << "first name is \"" << names.front() << "\"";
   }
-  const std::set<std::string> nameSet(names.begin(), names.end());
-  if (nameSet.size() != names.size()) {
-    return ::testing::AssertionFailure() << "nameList repeats a name";
+  if (auto once = listsEachOnce(names, "GetNames(\"\")"); !once) return once;
+  if (doc.GetNames(kEveryName) != names) {
+    return ::testing::AssertionFailure() << "GetNames(\"" << kEveryName << "\") differs";
   }
-  if (nameSet.size() != sections.size()) {
-    return ::testing::AssertionFailure()
-           << "nameList has " << nameSet.size() << " names, dataMap " << sections.size();
-  }
-  for (const auto& [name, values] : sections) {
-    if (!nameSet.contains(name)) {
-      return ::testing::AssertionFailure() << "section \"" << name << "\" not in nameList";
-    }
-    const auto keys = keyLists.find(name);
-    if (values.empty()) {
-      if (keys != keyLists.end()) {
-        return ::testing::AssertionFailure() << "keyless section \"" << name << "\" has a key list";
-      }
-      continue;
-    }
-    if (keys == keyLists.end()) {
-      return ::testing::AssertionFailure() << "section \"" << name << "\" has no key list";
-    }
-    const std::set<std::string> keySet(keys->second.begin(), keys->second.end());
-    if (keySet.size() != keys->second.size()) {
-      return ::testing::AssertionFailure() << "key list of \"" << name << "\" repeats a key";
-    }
-    if (keySet.size() != values.size()) {
-      return ::testing::AssertionFailure() << "key list of \"" << name << "\" has " << keySet.size()
-                                           << " keys, the section " << values.size();
-    }
-    for (const auto& entry : values) {
-      if (!keySet.contains(entry.first)) {
-        return ::testing::AssertionFailure()
-               << "key \"" << entry.first << "\" of \"" << name << "\" not in its key list";
-      }
-    }
-  }
-  for (const auto& entry : keyLists) {
-    if (!sections.contains(entry.first)) {
-      return ::testing::AssertionFailure()
-             << "key list for unknown section \"" << entry.first << "\"";
-    }
-  }
-  // The lookups answer from the same state.
-  if (doc.GetNames("") != names) return ::testing::AssertionFailure() << "GetNames(\"\") differs";
-  for (const auto& [name, values] : sections) {
+  std::set<std::string> every_key;
+  for (const std::string& name : names) {
     const std::vector<std::string> keys = doc.GetNameKeys(name, "");
-    if (keys.size() != values.size()) {
-      return ::testing::AssertionFailure() << "GetNameKeys(\"" << name << "\") differs";
+    if (auto once = listsEachOnce(keys, "GetNameKeys(\"" + name + "\")"); !once) return once;
+    if (doc.GetNameKeys(name, kEveryName) != keys) {
+      return ::testing::AssertionFailure()
+             << "GetNameKeys(\"" << name << "\", \"" << kEveryName << "\") differs";
     }
-    for (const std::string& key : keys) {
-      const auto value = values.find(key);
-      if (value == values.end() || doc.GetString(name, key) != value->second) {
+    every_key.insert(keys.begin(), keys.end());
+  }
+  const std::vector<std::string> implicit_keys = doc.GetNameKeys(kImplicitSection, "");
+  if (doc.GetNameKeys("", "") != implicit_keys) {
+    return ::testing::AssertionFailure() << "GetNameKeys(\"\") is not the implicit section's";
+  }
+  for (const std::string& key : implicit_keys) {
+    if (doc.GetString("", key) != doc.GetString(kImplicitSection, key)) {
+      return ::testing::AssertionFailure()
+             << "GetString(\"\", \"" << key << "\") is not the implicit section's";
+    }
+  }
+  for (const std::string& name : names) {
+    const std::vector<std::string> listed = doc.GetNameKeys(name, "");
+    const std::set<std::string> keys(listed.begin(), listed.end());
+    for (const std::string& key : every_key) {
+      if (!keys.contains(key) && !doc.GetString(name, key).empty()) {
         return ::testing::AssertionFailure()
-               << "GetString(\"" << name << "\", \"" << key << "\") differs";
+               << "key \"" << key << "\" of \"" << name << "\" has a value but is not listed";
       }
     }
   }
@@ -88,12 +79,10 @@ IniDocument ParseChecked(std::string_view text) {
 
 std::vector<SectionContents> Contents(const IniDocument& doc) {
   std::vector<SectionContents> contents;
-  for (const std::string& name : State::NameList(doc)) {
+  for (const std::string& name : doc.GetNames("")) {
     SectionContents& section = contents.emplace_back(name, SectionContents::second_type{});
-    const auto keys = State::DataKeyList(doc).find(name);
-    if (keys == State::DataKeyList(doc).end()) continue;
-    for (const std::string& key : keys->second) {
-      section.second.emplace_back(key, State::DataMap(doc).at(name).at(key));
+    for (const std::string& key : doc.GetNameKeys(name, "")) {
+      section.second.emplace_back(key, doc.GetString(name, key));
     }
   }
   return contents;

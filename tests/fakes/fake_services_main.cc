@@ -1,5 +1,7 @@
-// fake_services: the loopback echo and record API of bench/fake_services.h as a program of its
-// own, for the footprint benchmark (bench/footprint) to run a real vantrel binary against.
+// fake_services: the loopback echo and record API of tests/fakes/fake_services.h as a program of
+// its own, for the checks that run a real vantrel binary against them (scripts/memory-check,
+// scripts/emulated-check, tests/packaging/systemd_check.sh and bench/footprint, through
+// tests/fakes/fakes.sh) and for the soak (through tests/fakes/fake_services_process.h).
 //
 //   fake_services [--echo-port N] [--api-port N] [--ca-out PATH] [--echo same|changing|chaos]
 //                 [--api healthy|chaos|huge] [--seed N] [--token ID,TOKEN] [--record
@@ -23,13 +25,13 @@
 #include <string>
 #include <string_view>
 
-#include "bench/fake_services.h"
+#include "tests/fakes/fake_services.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/test_certificates.h"
 
 namespace {
 
-using namespace vantrel::bench;
+using namespace vantrel::fakes;
 
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "fake_services: " << problem

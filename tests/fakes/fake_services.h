@@ -1,4 +1,5 @@
-// vantrel's two outside services, faked on loopback for the soak test and the footprint
+// vantrel's two outside services, faked on loopback for the checks that run a whole vantrel
+// (through the fake_services program and tests/fakes/fakes.sh), the soak test and the footprint
 // benchmark: an HTTPS address echo and an HTTPS record API that keeps its records in memory.
 // Both are FakeHttpServers of the test fixtures, so they present the certificate of the test
 // CA (tests/testing/test_certificates.h): clients trust them through that CA's file. The record
@@ -20,7 +21,7 @@
 
 #include "tests/testing/fake_http_server.h"
 
-namespace vantrel::bench {
+namespace vantrel::fakes {
 
 enum class EchoMode {
   kSame,      // always the current address
@@ -48,7 +49,7 @@ struct FakeServicesOptions {
   std::uint16_t echo_port = 0;  // 0: any free port
   std::uint16_t api_port = 0;
   // The only login_token that the API accepts; others get the provider's login failure.
-  std::string login_token = "10000,bench-token";
+  std::string login_token = "10000,fake-token";
   std::vector<FakeRecord> records = {{"example.com", "home"}, {"example.org", "www"}};
   EchoMode echo_mode = EchoMode::kSame;
   ApiMode api_mode = ApiMode::kHealthy;
@@ -114,4 +115,4 @@ class FakeServices {
 //   "stats"                                          -> FakeServiceStats::ToLine()
 void ServeControl(FakeServices& services, int in_fd, int out_fd);
 
-}  // namespace vantrel::bench
+}  // namespace vantrel::fakes

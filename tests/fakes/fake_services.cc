@@ -1,4 +1,4 @@
-#include "bench/fake_services.h"
+#include "tests/fakes/fake_services.h"
 
 #include "tests/testing/fake_dnspod_api.h"
 #include "tests/testing/record_api_json.h"
@@ -12,7 +12,7 @@
 #include <set>
 #include <utility>
 
-namespace vantrel::bench {
+namespace vantrel::fakes {
 namespace {
 
 using testing::FakeHttpServer;
@@ -311,4 +311,4 @@ void ServeControl(FakeServices& services, int in_fd, int out_fd) {
   }
 }
 
-}  // namespace vantrel::bench
+}  // namespace vantrel::fakes
