@@ -145,6 +145,7 @@ void soakRuns(const Options& options, fakes::FakeServicesProcess& fakes,
       const auto lines = static_cast<long long>(outcome.records);
       switch (outcome.kind) {
         case RunOutcome::Kind::kLookupFailed:
+          ++figures.exchanges.lookup_failures;
           break;
         case RunOutcome::Kind::kUnchanged:
           ++figures.unchanged_runs;

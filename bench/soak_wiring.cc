@@ -6,7 +6,6 @@ namespace vantrel::soak {
 
 Result<std::string> CountingExchange::Get(const std::string& url) {
   Result<std::string> reply = HttpExchangeWrapper::Get(url);
-  if (!reply.error.ok()) ++errors_.lookup_failures;
   errors_.lookup_errors.Add(reply.error);
   return reply;
 }

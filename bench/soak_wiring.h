@@ -14,8 +14,9 @@
 
 namespace vantrel::soak {
 
-// Counts every failed address lookup, and the failure texts of lookups and form posts, into
-// `errors`, passing each exchange on to the target.
+// Counts the failure texts of the lookups' and form posts' exchanges into `errors`, passing each
+// exchange on to the target. (A lookup also fails on a reply that is no address: the runs count
+// failed lookups by their outcome.)
 class CountingExchange : public testing::HttpExchangeWrapper {
  public:
   CountingExchange(HttpExchange& target, ExchangeErrors& errors)
