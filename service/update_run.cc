@@ -81,7 +81,10 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
   RunOutcome result;  // kLookupFailed until an address is known
   auto [ip, lookup_error] = context.lookup_public_ip();
   // Without an address there is nothing to decide; the next tick asks again.
-  if (!lookup_error.ok()) return result;
+  if (!lookup_error.ok()) {
+    result.lookup_reason = FailureReason(lookup_error, "");
+    return result;
+  }
   order.Looked(ticket, ip);
   result.ip = ip;
 

@@ -38,7 +38,7 @@ std::unique_ptr<RecordApi> makeRecordApi(const Config& config, HttpExchange& exc
 }  // namespace
 
 Updater::Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoints endpoints,
-                 SharedRunState& state, RunProgress* progress)
+                 SharedRunState& state, RunProgress* progress, bool dry_run)
     : config_(std::move(config)),
       exchange_(exchange),
       endpoints_(std::move(endpoints)),
@@ -51,6 +51,7 @@ Updater::Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoint
           .logger = &logger,
           .record_api_pause = &state.record_api_pause,
           .progress = progress,
+          .dry_run = dry_run,
       } {}
 
 RunOutcome Updater::Run() { return UpdateDnspodDdnsRecord(context_, *record_api_, config_); }

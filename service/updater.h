@@ -47,8 +47,9 @@ class Updater {
   // with the configured API key; each at the origin of config.Site. `exchange`, `logger`,
   // `state` and `progress` (which follows the runs for the watchdog, and may be null) must
   // outlive the updater and every run.
+  // With `dry_run`, every run only looks (UpdateRunContext::dry_run).
   Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoints endpoints,
-          SharedRunState& state, RunProgress* progress = nullptr);
+          SharedRunState& state, RunProgress* progress = nullptr, bool dry_run = false);
   Updater(const Updater&) = delete;
   Updater& operator=(const Updater&) = delete;
 

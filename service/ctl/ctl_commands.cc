@@ -1,6 +1,7 @@
 #include "service/ctl/ctl_commands.h"
 
 #include "service/ctl/check_command.h"
+#include "service/ctl/update_command.h"
 
 namespace vantrel {
 
@@ -8,6 +9,7 @@ std::span<const CtlCommand> CtlCommands() {
   // One entry per command.
   static const CtlCommand kCommands[] = {
       CheckCommand(),
+      UpdateCommand(),
   };
   return kCommands;
 }

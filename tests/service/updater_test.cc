@@ -35,13 +35,6 @@ constexpr char kLogin[] = "13490,6b5976c68aba5b14a0558b77c17c3932";
 constexpr char kSecretId[] = "AKIDvantrelUpdaterTest0000000000000";
 constexpr char kSecretKey[] = "vantrel-updater-secret-key-01234567";
 
-// The echo service answers kAddress; every other exchange goes to the real client.
-class FixedEcho : public testing::HttpExchangeWrapper {
- public:
-  using HttpExchangeWrapper::HttpExchangeWrapper;
-  Result<std::string> Get(const std::string&) override { return {std::string(kAddress), {}}; }
-};
-
 class UpdaterTest : public ::testing::Test {
  protected:
   UpdaterTest() {
@@ -49,7 +42,7 @@ class UpdaterTest : public ::testing::Test {
     settings.timeout = std::chrono::seconds(5);
     settings.ca_file = testing::TestCaFile();
     client_.emplace(settings);
-    echo_.emplace(*client_);
+    echo_.emplace(*client_, Result<std::string>{kAddress, {}});
   }
 
   // Every endpoint a closed port, but those given.
@@ -71,7 +64,7 @@ class UpdaterTest : public ::testing::Test {
 
   testing::ClosedLoopbackPort closed_;
   std::optional<HttpClient> client_;
-  std::optional<FixedEcho> echo_;
+  std::optional<testing::FixedEcho> echo_;
   std::vector<std::string> lines_;
   Logger logger_{[this](std::string_view line) { lines_.emplace_back(line.substr(20)); },
                  [] { return std::chrono::system_clock::now(); }};

@@ -28,6 +28,17 @@ class HttpExchangeWrapper : public HttpExchange {
   HttpExchange& target_;
 };
 
+// Every GET (the address lookup) answers `reply`; posts go to the target.
+class FixedEcho : public HttpExchangeWrapper {
+ public:
+  FixedEcho(HttpExchange& target, Result<std::string> reply)
+      : HttpExchangeWrapper(target), reply_(std::move(reply)) {}
+  Result<std::string> Get(const std::string&) override { return reply_; }
+
+ private:
+  Result<std::string> reply_;
+};
+
 // Form posts go to `post`; other requests fail.
 class FormPostExchange : public HttpExchange {
  public:

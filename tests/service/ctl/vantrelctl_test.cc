@@ -109,6 +109,11 @@ TEST_F(VantrelctlProgramTest, AFileItCannotReadIsAnErrorWithTheSystemsReason) {
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.out, "");
   EXPECT_EQ(ran.err, missing + ": error: cannot read the file: No such file or directory\n");
+  // update reads nothing it cannot use, and says why as check does, before any exchange.
+  ran = RunToEnd({kCtl, "update", "-c", missing});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err, missing + ": error: cannot read the file: No such file or directory\n");
 
   // A file that root alone may read, checked by another user: as root, the check runs as nobody.
   const std::string path = Write("[common]\n");

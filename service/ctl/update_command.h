@@ -1,0 +1,31 @@
+// `vantrelctl update [-c FILE] [--dry-run]`: one update run now, with the daemon's own run code
+// (service/updater.h): the same requests, rules and log lines (on standard error). Then one line
+// per record on standard output:
+//   "home.example.com set to 198.51.100.4 (was 203.0.113.7)"
+//   "home.example.com already holds 198.51.100.4"
+//   "home.example.com failed: DNSPod -1 登录失败"          (FailureReason, service/update_run.h)
+// or "address lookup failed: timed out after 10 s". Exit status 0 when every record holds the
+// address, 1 otherwise (a failed record, a failed lookup, a configuration the daemon would not
+// run with, whose errors `check` words).
+//
+// --dry-run looks up the address and finds every record, says per record
+//   "would set home.example.com 203.0.113.7 → 198.51.100.4" or "... already holds ...",
+// and sends no change; it exits 1 when a record would change, as `diff` does.
+#pragma once
+
+#include "config/config.h"
+#include "provider/http/http_exchange.h"
+#include "service/ctl/ctl_program.h"
+#include "service/logger.h"
+#include "service/updater.h"
+
+namespace vantrel {
+
+CtlCommand UpdateCommand();
+
+// The command's run once the configuration is read: through `exchange` to `endpoints`, logging
+// to `logger`, reporting to `io`. Returns the exit status.
+int RunUpdate(const Config& config, HttpExchange& exchange, Logger& logger,
+              const Endpoints& endpoints, bool dry_run, CtlIo& io);
+
+}  // namespace vantrel

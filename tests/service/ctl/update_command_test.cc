@@ -1,0 +1,115 @@
+// `vantrelctl update` in-process: the daemon's run against the loopback fake of the record API
+// (the echo a fixed address), with what it prints and its exit status.
+#include "service/ctl/update_command.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/service/log_lines.h"
+#include "tests/testing/closed_port.h"
+#include "tests/testing/exchange_wrapper.h"
+#include "tests/testing/fake_dnspod_api.h"
+#include "tests/testing/test_certificates.h"
+
+namespace vantrel {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakeDnspodApi;
+using ::testing::IsEmpty;
+
+constexpr char kLogin[] = "13490,6b5976c68aba5b14a0558b77c17c3932";
+
+class UpdateCommandTest : public ::testing::Test {
+ protected:
+  UpdateCommandTest() {
+    HttpSettings settings;
+    settings.timeout = std::chrono::seconds(5);
+    settings.ca_file = testing::TestCaFile();
+    client_.emplace(settings);
+    api_.AddRecord("example.com", {.id = "7", .name = "home", .value = "198.51.100.4"});
+    api_.AddRecord("example.com", {.id = "8", .name = "www", .value = "203.0.113.7"});
+    config_.DomainList = {{"example.com", "home"}, {"example.com", "www"}};
+  }
+
+  // Runs the command with the echo answering `echo`; fills out_, log_, and returns the status.
+  int run(Result<std::string> echo, bool dry_run) {
+    testing::FixedEcho exchange(*client_, std::move(echo));
+    out_.clear();
+    log_.clear();
+    CtlIo io{[this](std::string_view text) { out_ += text; },
+             [](std::string_view text) { ADD_FAILURE() << "on standard error: " << text; }, false};
+    Logger logger([this](std::string_view line) { log_.emplace_back(line.substr(20)); },
+                  [] { return std::chrono::system_clock::now(); });
+    return RunUpdate(
+        config_, exchange, logger,
+        Endpoints{.public_ip_echo_url = "https://echo.test/", .record_api_base = api_.Base()},
+        dry_run, io);
+  }
+
+  std::vector<std::string> ddnsCalls() const {
+    std::vector<std::string> calls;
+    for (const std::string& call : api_.CallNames()) {
+      if (call.starts_with("Record.Ddns")) calls.push_back(call);
+    }
+    return calls;
+  }
+
+  FakeDnspodApi api_{kLogin};
+  std::optional<HttpClient> client_;
+  Config config_{.LoginToken = kLogin, .DomainList = {}};
+  std::string out_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(UpdateCommandTest, SetsWhatDiffersAndSaysWhatEachRecordHolds) {
+  EXPECT_EQ(run({"203.0.113.7\n", {}}, false), kCtlFine);
+  EXPECT_EQ(out_,
+            "home.example.com set to 203.0.113.7 (was 198.51.100.4)\n"
+            "www.example.com already holds 203.0.113.7\n");
+  EXPECT_THAT(log_, ElementsAre(testing::Refreshed("203.0.113.7", "home", "example.com"),
+                                testing::Refreshed("203.0.113.7", "www", "example.com")));
+  EXPECT_THAT(ddnsCalls(), ElementsAre("Record.Ddns example.com"));
+  EXPECT_EQ(api_.Value("example.com", "home"), "203.0.113.7");
+}
+
+TEST_F(UpdateCommandTest, DryRunSaysWhatWouldChangeAndSendsNoChange) {
+  EXPECT_EQ(run({"203.0.113.7\n", {}}, true), kCtlProblems);
+  EXPECT_EQ(out_,
+            "would set home.example.com 198.51.100.4 \u2192 203.0.113.7\n"
+            "www.example.com already holds 203.0.113.7\n");
+  EXPECT_THAT(log_, IsEmpty());
+  EXPECT_THAT(ddnsCalls(), IsEmpty());
+  EXPECT_EQ(api_.Value("example.com", "home"), "198.51.100.4");
+
+  // Nothing to change: a dry run that finds every record holding the address is fine.
+  EXPECT_EQ(run({"198.51.100.4\n", {}}, true), kCtlProblems);  // www would change
+  config_.DomainList = {{"example.com", "www"}};
+  EXPECT_EQ(run({"203.0.113.7\n", {}}, true), kCtlFine);
+  EXPECT_THAT(ddnsCalls(), IsEmpty());
+}
+
+TEST_F(UpdateCommandTest, FailuresSayWhy) {
+  config_.DomainList = {{"example.com", "home"}, {"example.com", "hom"}};
+  api_.SetFailure("Record.Ddns", "example.com", FakeDnspodApi::Failure::kRefused);
+  EXPECT_EQ(run({"203.0.113.7\n", {}}, false), kCtlProblems);
+  EXPECT_EQ(out_,
+            "home.example.com failed: DNSPod -15 " + std::string(FakeDnspodApi::kSecretMessage) +
+                "\n"
+                "hom.example.com failed: record not found: no A record named hom in example.com (A "
+                "records there: home, www)\n");
+
+  EXPECT_EQ(run({"", Error::Fail(ErrorKind::kNoAnswer, "Operation timed out", "28")}, false),
+            kCtlProblems);
+  EXPECT_EQ(out_, "address lookup failed: timed out after 10 s\n");
+  EXPECT_EQ(run({"<html>sign in</html>", {}}, false), kCtlProblems);
+  EXPECT_EQ(out_, "address lookup failed: ip not found\n");
+}
+
+}  // namespace
+}  // namespace vantrel
