@@ -17,10 +17,9 @@ struct RunOutcome {
     kOvertaken,     // a later run looked up another address and took over; it reports instead
   };
   Kind kind = Kind::kLookupFailed;
-  std::string ip;               // empty for kLookupFailed
-  std::string lookup_reason{};  // kLookupFailed: why, worded for people (FailureReason)
-  std::size_t records = 0;      // records tried (kRecordsTried only)
-  std::size_t failed = 0;       // of those, how many failed
+  std::string ip;           // empty for kLookupFailed
+  std::size_t records = 0;  // records tried (kRecordsTried only)
+  std::size_t failed = 0;   // of those, how many failed
 
   // DNSPod refused the login or the account, in this run or in one before it whose pause kept
   // this run from the record API (kRecordsTried only).
@@ -46,6 +45,7 @@ struct RunOutcome {
     std::string reason;    // kFailed only (FailureReason)
   };
   std::vector<RecordReport> reports{};  // in the order of the configuration
+  std::string lookup_reason{};          // kLookupFailed: why, worded for people (FailureReason)
 };
 
 }  // namespace vantrel

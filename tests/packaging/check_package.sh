@@ -163,6 +163,22 @@ EOF
     fail "systemd-analyze verify: $out"
   fi
 
+  # The example pair for timers, as an admin would install it.
+  local example
+  example=$(find "$root" -path '*/examples/vantrel-update.service' -type f | head -n 1)
+  if [ -z "$example" ]; then
+    fail "no example vantrel-update.service installed"
+  else
+    cp "$example" "$(dirname "$example")/vantrel-update.timer" "$root/etc/systemd/system/"
+    if ! out=$(MANPATH="$root/usr/share/man:$root/usr/local/share/man" systemd-analyze verify \
+      "$man_opt" --root="$root" /etc/systemd/system/vantrel-update.service \
+      /etc/systemd/system/vantrel-update.timer 2>&1) || [ -n "$out" ]; then
+      fail "systemd-analyze verify of the timer example: $out"
+    fi
+    grep -qxF "ExecStart=$(installed_ctl) update -c \${CREDENTIALS_DIRECTORY}/vantrel.ini" \
+      "$example" || fail "the example service does not run vantrelctl update on the credential"
+  fi
+
   # --threshold counts tenths: 20 is an exposure of 2.0 ("OK"; this unit scores about 1.1).
   if ! out=$(systemd-analyze security --offline=yes --threshold=20 --root="$root" "$rel" 2>&1); then
     fail "systemd-analyze security: exposure above 2.0: $(grep Overall <<<"$out")"
