@@ -27,6 +27,7 @@ struct RunOutcome {
     std::string code;
     std::string message;            // DNSPod's, as received (possibly empty)
     std::uint64_t paused_runs = 0;  // scheduled runs after this one that skip the record API
+    std::string api = "DNSPod";     // the record API's name (RecordApi::Name)
   };
   std::optional<Refusal> refusal{};
 

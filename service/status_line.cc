@@ -22,7 +22,7 @@ std::string ClockTime(const std::tm& t) {
 
 std::string RefusalLine(const RunOutcome::Refusal& refusal, const std::string& next_try) {
   const std::string message = PrintableText(refusal.message, kMaxShownMessage);
-  std::string line = "DNSPod refused the login (" + refusal.code;
+  std::string line = refusal.api + " refused the login (" + refusal.code;
   if (!message.empty()) line += " " + message;
   line += "); record calls ";
   if (refusal.paused_runs == 0) return line + "resume next run, at about " + next_try;

@@ -26,11 +26,11 @@ inline constexpr std::size_t kMaxShownMessage = 120;
 // The most characters of a status line that names a failed record's reason.
 inline constexpr std::size_t kMaxStatusLine = 200;
 
-// The line for a run in which DNSPod refused the login or the account, or whose records the
-// pause that followed held back; `next_try` is the ClockTime of the first run after the pause:
+// The line for a run in which the record API (refusal.api) refused the login or the account, or
+// whose records the pause that followed held back; `next_try` is the ClockTime of the first run after the pause:
 //   "DNSPod refused the login (-1 登录失败); record calls paused for 3 runs, until about 14:05:30"
 //   "DNSPod refused the login (-1 登录失败); record calls resume next run, at about 14:05:30"
-// DNSPod's message appears with its printable characters only (no control, format or line
+// The API's message appears with its printable characters only (no control, format or line
 // separator characters), at most kMaxShownMessage of them.
 std::string RefusalLine(const RunOutcome::Refusal& refusal, const std::string& next_try);
 

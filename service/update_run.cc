@@ -125,7 +125,8 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
     Error error;
     if (const std::optional<RecordApiPause::Closed> closed = pause.ClosedFor(ticket)) {
       error = closed->refusal;
-      result.refusal = {closed->refusal.Code(), closed->refusal.Message(), closed->runs_left};
+      result.refusal = {closed->refusal.Code(), closed->refusal.Message(), closed->runs_left,
+                        std::string(records.Name())};
       report.reason = FailureReason(error, records.Name()) + "; record calls paused";
     } else {
       const Result<FoundRecord> found = records.FindRecord(record.Domain, record.Prefix, "A");
@@ -146,7 +147,8 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
         }
       }
       if (error.IsAccountRefusal()) {
-        result.refusal = {error.Code(), error.Message(), pause.Refused(ticket, error)};
+        result.refusal = {error.Code(), error.Message(), pause.Refused(ticket, error),
+                          std::string(records.Name())};
       } else if (found.error.ok() || !found.error.IsNoAnswer()) {
         // The list came, or the API answered the call with a failure of its own.
         answered = true;

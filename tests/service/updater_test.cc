@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "service/status_line.h"
 #include "tests/service/log_lines.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/exchange_wrapper.h"
@@ -136,6 +137,9 @@ TEST_F(UpdaterTest, ARefusedKeyPausesTheRecordCalls) {
               ::testing::StartsWith("Tencent Cloud AuthFailure.SecretIdNotFound"));
   ASSERT_TRUE(outcomes[2].refusal);
   EXPECT_EQ(outcomes[2].refusal->code, "AuthFailure.SecretIdNotFound");
+  EXPECT_THAT(
+      RefusalLine(*outcomes[2].refusal, "14:05:30"),
+      ::testing::StartsWith("Tencent Cloud refused the login (AuthFailure.SecretIdNotFound "));
 }
 
 // site = dnspod.com: the token API and API 3.0 at their international origins, and only there.
