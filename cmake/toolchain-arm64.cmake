@@ -1,5 +1,5 @@
 # Cross build for Debian arm64 (64-bit ARM), e.g. a Raspberry Pi 3 or later on a 64-bit system:
-#   cmake -S . -B build/arm64 -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchain-arm64.cmake
+#   cmake --preset arm64     (CMakePresets.json; build/arm64)
 # scripts/package --arch arm64 installs the toolchain and libraries it needs.
 set(VANTREL_DEBIAN_ARCH arm64)
 set(VANTREL_TARGET_TRIPLET aarch64-linux-gnu)

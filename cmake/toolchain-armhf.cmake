@@ -1,5 +1,5 @@
 # Cross build for Debian armhf (32-bit ARMv7, hardware floating point), e.g. Raspberry Pi 2 and later:
-#   cmake -S . -B build/armhf -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchain-armhf.cmake
+#   cmake --preset armhf     (CMakePresets.json; build/armhf)
 # scripts/package --arch armhf installs the toolchain and libraries it needs.
 set(VANTREL_DEBIAN_ARCH armhf)
 set(VANTREL_TARGET_TRIPLET arm-linux-gnueabihf)

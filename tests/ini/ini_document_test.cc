@@ -284,7 +284,7 @@ TEST(IniDocumentTest, LoadFileOfEmptyFileGivesTheImplicitSection) {
 
 // A file of `size` zero bytes (sparse, so cheap to make).
 std::string sizedFile(const TempDir& dir, const std::string& name, std::uintmax_t size) {
-  const std::string path = dir.WriteFile(name, "");
+  std::string path = dir.WriteFile(name, "");
   std::filesystem::resize_file(path, size);
   return path;
 }

@@ -76,8 +76,7 @@ echo "== systemd check: building the copy aimed at loopback fakes"
 copy=$build/copy
 stage=$work/stage
 mkdir -p "$stage"
-{ cmake -S "$root" -B "$copy" -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=ON \
-    -DVANTREL_BUILD_BENCH=OFF -DVANTREL_SANITIZE= -DVANTREL_FUZZ=OFF \
+{ cmake -S "$root" --preset loopback -B "$copy" \
     -DVANTREL_PUBLIC_IP_ECHO_URL="https://127.0.0.1:$echo_port/" \
     -DVANTREL_RECORD_API_BASE="https://127.0.0.1:$api_port" \
     -DVANTREL_CA_FILE=/var/lib/vantrel-check/ca.pem -DVANTREL_RUN_PERIOD_MS=1000 \

@@ -74,7 +74,7 @@ class ConcurrentOverlappingRunsTest : public ::testing::Test {
   }
 
   // Starts one run whose lookup waits for `gate` (when given) and then gives `lookup`.
-  std::future<RunOutcome> Start(std::optional<std::string> lookup, Gate* gate = nullptr) {
+  std::future<RunOutcome> Start(const std::optional<std::string>& lookup, Gate* gate = nullptr) {
     UpdateRunContext context{
         .lookup_public_ip = [lookup, gate]() -> Result<std::string> {
           if (gate != nullptr && !gate->Wait()) return {"", Error::Fail("gate never opened")};

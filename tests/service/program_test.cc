@@ -148,9 +148,9 @@ class ConfiguredProgramTest : public ProgramTest {
     std::filesystem::permissions(
         dir_.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
         std::filesystem::perm_options::add);
-    const std::string path = dir_.WriteFile("vantrel.ini",
-                                            "[common]\nid=13490\ntoken=6b5976c68aba5b14\n"
-                                            "[domain<home>]\ndomain=example.com\nprefix=www\n");
+    std::string path = dir_.WriteFile("vantrel.ini",
+                                      "[common]\nid=13490\ntoken=6b5976c68aba5b14\n"
+                                      "[domain<home>]\ndomain=example.com\nprefix=www\n");
     std::filesystem::permissions(path, std::filesystem::perms::others_read,
                                  std::filesystem::perm_options::add);
     return path;

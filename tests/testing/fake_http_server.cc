@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <utility>
 
 #include "tests/testing/loopback_connection.h"
 
@@ -211,7 +212,7 @@ ScriptedReply&& ScriptedReply::WithDelay(std::chrono::milliseconds wait) && {
   return std::move(*this);
 }
 
-FakeHttpServer::FakeHttpServer(Options options) : options_(options) {
+FakeHttpServer::FakeHttpServer(Options options) : options_(std::move(options)) {
   if (options_.tls) tls_context_ = NewTestServerContext();
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) throw std::runtime_error("fake server: socket failed");

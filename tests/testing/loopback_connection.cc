@@ -91,9 +91,8 @@ bool LoopbackConnection::WriteAll(std::string_view data) {
       const ssize_t result = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
       if (result > 0) {
         data.remove_prefix(static_cast<std::size_t>(result));
-      } else if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        return false;
-      } else if (!waitFor(POLLOUT)) {
+      } else if ((result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
+                 !waitFor(POLLOUT)) {
         return false;
       }
     }

@@ -30,8 +30,9 @@ const char* const kHandWritten[] = {
     R"({"status":{"code":"1","CODE":"2"},"records":[{"name":"a","Name":"b"}]})",
     R"({"status":{"code":"-1","Code":"1"},"Status":{"message":"m"}})",
     "{\"\xC5\xBFtatus\":{\"code\":\"1\"},\"records\":[{\"remar\xE2\x84\xAA\":\"x\"}]}",
-    "{\"records\":[{\"\xC4\xB1"
-    "d\":\"1\",\"\xC3\xA9\":\"2\"}]}",
+    // The key is U+0131 (dotless i) and d: the d spelled \x64, since a hex escape would take
+    // a following letter d into itself.
+    "{\"records\":[{\"\xC4\xB1\x64\":\"1\",\"\xC3\xA9\":\"2\"}]}",
     R"({"status":{"code":"1","message":"m"},"Status":{"code":"2"},"status":{"message":"n"}})",
     R"({"status":{"code":1}})",
     R"({"status":{"code":"1","CODE":1}})",
