@@ -79,12 +79,13 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
   RunOrder& order = *context.run_order;
   const RunOrder::Ticket ticket = order.Start();
   RunOutcome result;  // kLookupFailed until an address is known
-  auto [ip, lookup_error] = context.lookup_public_ip();
+  Result<std::string> lookup = context.lookup_public_ip();
   // Without an address there is nothing to decide; the next tick asks again.
-  if (!lookup_error.ok()) {
-    result.lookup_reason = FailureReason(lookup_error, "");
+  if (!lookup.error.ok()) {
+    result.lookup_reason = FailureReason(lookup.error, "");
     return result;
   }
+  std::string ip = std::move(lookup.value);
   order.Looked(ticket, ip);
   result.ip = ip;
 

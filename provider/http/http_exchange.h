@@ -77,7 +77,7 @@ class HttpClient final : public HttpExchange {
  public:
   // Runs InitHttp if it has not run yet.
   explicit HttpClient(HttpSettings settings = {});
-  ~HttpClient();
+  ~HttpClient() override;
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 

@@ -117,7 +117,7 @@ Result<std::string> Tc3CanonicalRequest(const Tc3Request& request) {
 }
 
 Result<std::string> Tc3StringToSign(const Tc3Request& request) {
-  const Result<std::string> canonical = Tc3CanonicalRequest(request);
+  Result<std::string> canonical = Tc3CanonicalRequest(request);
   if (!canonical.error.ok()) return canonical;
   Result<std::string> canonical_hash = sha256Hex(canonical.value);
   if (!canonical_hash.error.ok()) return canonical_hash;
@@ -132,7 +132,7 @@ Result<std::string> Tc3StringToSign(const Tc3Request& request) {
 }
 
 Result<std::string> Tc3Signature(std::string_view secret_key, const Tc3Request& request) {
-  const Result<std::string> string_to_sign = Tc3StringToSign(request);
+  Result<std::string> string_to_sign = Tc3StringToSign(request);
   if (!string_to_sign.error.ok()) return string_to_sign;
 
   std::string first_key;

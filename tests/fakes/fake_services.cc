@@ -235,7 +235,7 @@ ScriptedReply FakeServices::State::deliver(std::uint32_t roll, std::string body)
   return jsonReply(std::move(body));
 }
 
-FakeServices::FakeServices(FakeServicesOptions options)
+FakeServices::FakeServices(const FakeServicesOptions& options)
     : state_(std::make_unique<State>(options)),
       echo_(FakeHttpServer::Options{.tls = true, .port = options.echo_port}),
       api_(FakeHttpServer::Options{.tls = true, .port = options.api_port}) {

@@ -83,7 +83,7 @@ struct FakeServiceStats {
 class FakeServices {
  public:
   // Starts both servers; throws std::runtime_error when a port cannot be had.
-  explicit FakeServices(FakeServicesOptions options);
+  explicit FakeServices(const FakeServicesOptions& options);
   ~FakeServices();
   FakeServices(const FakeServices&) = delete;
   FakeServices& operator=(const FakeServices&) = delete;

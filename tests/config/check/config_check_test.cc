@@ -103,6 +103,7 @@ const std::vector<CheckCase>& CheckCases() {
                              "[domain<>]\ndomain = example.com\nprefix = x\n"
                              "[home]\ndomain = example.com\nprefix = home\n"
                              "[domain<nas>]\ndomain = example.com\n",
+       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): each finding is one line, split to fit
        {"f.ini:4: warning: [domain <home>] is not a record section and is ignored: nothing may "
         "stand between 'domain' and '<' (did you mean [domain<home>]?)",
         "f.ini:7: warning: [Domain<www>] is not a record section and is ignored: section names "

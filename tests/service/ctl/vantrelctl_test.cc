@@ -52,7 +52,7 @@ class VantrelctlProgramTest : public ::testing::Test {
   VantrelctlProgramTest() { ::chmod(dir_.path().c_str(), 0700); }
 
   std::string Write(const std::string& text) {
-    const std::string path = dir_.WriteFile("vantrel.ini", text);
+    std::string path = dir_.WriteFile("vantrel.ini", text);
     ::chmod(path.c_str(), 0600);
     return path;
   }
