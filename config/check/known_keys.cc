@@ -19,20 +19,34 @@ constexpr std::size_t kMaxShownId = 12;
 
 // DNSPod's console issues an API token as a numeric ID and a 32-character hexadecimal token.
 // Anything else is only a warning: the daemon sends whatever the file says.
+// `text` in single quotes. Appended piece by piece: GCC 12's -Wrestrict misjudges the inlined
+// operator+(const char*, std::string&&) at -O2 (GCC bug 105329).
+std::string singleQuoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
+
 std::optional<std::string> numericId(std::string_view name, std::string_view value) {
   if (allOf(value, isDigit)) return std::nullopt;
   // A long value may well be the token, written into the wrong key: it is not shown.
   const std::string shown =
-      value.size() <= kMaxShownId ? "'" + ShownText(value) + "'" : SecretHint(value);
-  return "'" + std::string(name) + "' is not a number (" + shown +
-         "): DNSPod's API token IDs are numbers";
+      value.size() <= kMaxShownId ? singleQuoted(ShownText(value)) : SecretHint(value);
+  std::string message = singleQuoted(name);
+  message += " is not a number (";
+  message += shown;
+  message += "): DNSPod's API token IDs are numbers";
+  return message;
 }
 
 std::optional<std::string> hexToken(std::string_view name, std::string_view value) {
   if (value.size() == 32 && allOf(value, isHexDigit)) return std::nullopt;
-  return "'" + std::string(name) +
-         "' is not 32 hexadecimal characters, as DNSPod's API tokens are (" + SecretHint(value) +
-         ")";
+  std::string message = singleQuoted(name);
+  message += " is not 32 hexadecimal characters, as DNSPod's API tokens are (";
+  message += SecretHint(value);
+  message += ")";
+  return message;
 }
 
 // One line per key.

@@ -30,10 +30,20 @@ Error readObject(JsonReader& in, std::string_view what, Member member) {
   }
 }
 
+// `before` followed by `key` in double quotes. Appended piece by piece: GCC 12's -Wrestrict
+// misjudges the inlined operator+(const char*, std::string&&) at -O2 (GCC bug 105329).
+std::string quotedAfter(std::string_view before, std::string_view key) {
+  std::string text(before);
+  text += '"';
+  text += key;
+  text += '"';
+  return text;
+}
+
 // A string value.
 Error readText(JsonReader& in, std::string_view key, std::string& out) {
   if (in.Peek() == Kind::kNumber) {
-    return in.Refuse("cannot decode number into text \"" + std::string(key) + '"');
+    return in.Refuse(quotedAfter("cannot decode number into text ", key));
   }
   if (in.Peek() != Kind::kString) return in.WrongType("text", key);
   return in.ReadString(out);
@@ -42,14 +52,14 @@ Error readText(JsonReader& in, std::string_view key, std::string& out) {
 // A number without sign, fraction or exponent, as its decimal digits.
 Error readWholeNumber(JsonReader& in, std::string_view key, std::string& out) {
   if (in.Peek() == Kind::kString) {
-    return in.Refuse("cannot decode string into whole number \"" + std::string(key) + '"');
+    return in.Refuse(quotedAfter("cannot decode string into whole number ", key));
   }
   if (in.Peek() != Kind::kNumber) return in.WrongType("whole number", key);
   std::string text;
   if (Error e = in.ReadNumberText(text); !e.ok()) return e;
   for (const char c : text) {
     if (c < '0' || c > '9') {
-      return in.Refuse("\"" + std::string(key) + "\" is not a whole number");
+      return in.Refuse(quotedAfter("", key) + " is not a whole number");
     }
   }
   out = std::move(text);

@@ -22,8 +22,14 @@ std::string optionLines(const std::vector<CtlOption>& options) {
   for (const CtlOption& option : options) {
     std::string form = option.short_name != '\0' ? std::string("-") + option.short_name + ", "
                                                  : std::string("    ");
-    form += "--" + std::string(option.long_name);
-    if (!option.value_name.empty()) form += "=" + std::string(option.value_name);
+    // Appended piece by piece: GCC 12's -Wrestrict misjudges the inlined
+    // operator+(const char*, std::string&&) at -O2 (GCC bug 105329).
+    form += "--";
+    form += option.long_name;
+    if (!option.value_name.empty()) {
+      form += '=';
+      form += option.value_name;
+    }
     width = std::max(width, form.size());
     forms.push_back(std::move(form));
   }
@@ -65,7 +71,12 @@ int usageError(CtlIo& io, const std::string& who, const std::string& what) {
   return kCtlUsage;
 }
 
-std::string shown(std::string_view arg) { return "'" + ShownText(arg) + "'"; }
+std::string shown(std::string_view arg) {
+  std::string quoted(1, '\'');
+  quoted += ShownText(arg);
+  quoted += '\'';
+  return quoted;
+}
 
 // Parses the arguments after the command's name into `parsed`: nothing on success, or the
 // usage error's text; `help` is set when -h/--help came.
