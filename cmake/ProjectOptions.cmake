@@ -22,6 +22,9 @@ set(VANTREL_API3_ORIGIN_INTERNATIONAL "https://dnspod.intl.tencentcloudapi.com" 
     "Origin of DNSPod's API 3.0 for accounts of dnspod.com")
 set(VANTREL_PUBLIC_IP_ECHO_URL "https://ipv4.icanhazip.com/" CACHE STRING
     "URL of the public-address echo service")
+# Asked over IPv6 only, for the records of type AAAA.
+set(VANTREL_PUBLIC_IPV6_ECHO_URL "https://ipv6.icanhazip.com/" CACHE STRING
+    "URL of the echo service asked for the public IPv6 address")
 set(VANTREL_CA_FILE "" CACHE STRING "CA bundle to trust instead of the system store (tests only)")
 set(VANTREL_CA_DIR "" CACHE STRING
     "Hashed CA directory to trust instead of the system's (benchmarks only)")

@@ -18,6 +18,21 @@ DnspodSite SiteFromText(const std::string& text) {
   return DnspodSite::kUnknown;
 }
 
+const char* RecordTypeName(RecordType type) { return type == RecordType::kAAAA ? "AAAA" : "A"; }
+
+std::optional<RecordType> RecordTypeFromText(const std::string& text) {
+  if (text.empty() || text == "A") return RecordType::kA;
+  if (text == "AAAA") return RecordType::kAAAA;
+  return std::nullopt;
+}
+
+bool Config::HasRecords(RecordType type) const {
+  for (const DomainConfig& record : DomainList) {
+    if (record.Type == type) return true;
+  }
+  return false;
+}
+
 Config ConfigFromDocument(const IniDocument& ini) {
   Config config;
   const std::string id = ini.GetString(kCommonSection, "id");
@@ -26,11 +41,14 @@ Config ConfigFromDocument(const IniDocument& ini) {
   config.SecretId = ini.GetString(kCommonSection, "secret_id");
   config.SecretKey = ini.GetString(kCommonSection, "secret_key");
   config.Site = SiteFromText(ini.GetString(kCommonSection, "site"));
+  config.Ipv6Interface = ini.GetString(kCommonSection, "ipv6_interface");
 
   // Loading goes on without a login; Empty() then reports the Config as unusable.
   for (const std::string& name : ini.GetNames(kRecordSectionPattern)) {
-    DomainConfig record{ini.GetString(name, "domain"), ini.GetString(name, "prefix")};
-    if (record.Domain.empty() || record.Prefix.empty()) continue;
+    const std::optional<RecordType> type = RecordTypeFromText(ini.GetString(name, "type"));
+    DomainConfig record{ini.GetString(name, "domain"), ini.GetString(name, "prefix"),
+                        type.value_or(RecordType::kA)};
+    if (record.Domain.empty() || record.Prefix.empty() || !type) continue;
     config.DomainList.push_back(std::move(record));
   }
   return config;

@@ -1,6 +1,7 @@
 // vantrel's configuration: the command line (one option, -c) and the INI file it names.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,20 @@ inline constexpr char kCommonSection[] = "common";
 // empty; nothing else reads that text. An RE2 pattern for IniDocument::GetNames.
 inline constexpr char kRecordSectionPattern[] = "^domain<.+>$";
 
-// One A record to keep up to date. Both fields are non-empty.
+// The kinds of address record vantrel keeps: A holds the public IPv4 address, AAAA the IPv6 one.
+enum class RecordType { kA, kAAAA };
+
+// "A" or "AAAA": the type as DNS and the record APIs write it.
+const char* RecordTypeName(RecordType type);
+// The type that a record section's `type` names: absent or empty is A; nullopt for any value
+// other than "A" and "AAAA" (such a section does not count).
+std::optional<RecordType> RecordTypeFromText(const std::string& text);
+
+// One record to keep up to date. Domain and Prefix are non-empty.
 struct DomainConfig {
   std::string Domain;  // the zone, e.g. "example.com"
   std::string Prefix;  // the record's name within the zone, as the provider writes it ("www", "@")
+  RecordType Type = RecordType::kA;
 
   friend bool operator==(const DomainConfig&, const DomainConfig&) = default;
 };
@@ -47,6 +58,9 @@ struct Config {
   std::string SecretId{};
   std::string SecretKey{};
   DnspodSite Site = DnspodSite::kChina;
+  // [common] ipv6_interface: the network interface whose global address the AAAA records get;
+  // empty: the IPv6 echo service is asked instead.
+  std::string Ipv6Interface{};
 
   // True when the token API is used: the login is "<id>,<token>".
   bool UsesToken() const { return !LoginToken.empty(); }
@@ -57,6 +71,8 @@ struct Config {
   }
   // True when there is nothing to do: no login or no record.
   bool Empty() const { return !HasLogin() || DomainList.empty(); }
+  // True when at least one record of `type` is configured.
+  bool HasRecords(RecordType type) const;
 };
 
 // Loads the configuration at `path`. Never fails: a missing or unreadable file gives an empty

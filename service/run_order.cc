@@ -9,30 +9,34 @@ RunOrder::Ticket RunOrder::Start() {
   return next_++;
 }
 
-void RunOrder::Looked(Ticket ticket, const std::string& ip) {
+void RunOrder::Looked(Ticket ticket, const std::string& ip, RecordType type) {
   std::lock_guard<std::mutex> lock(mutex_);
+  std::optional<Lookup>& newest = lookups_[index(type)].newest;
+  std::optional<Lookup>& newest_other = lookups_[index(type)].newest_other;
   // Lookups may finish in any order; each slot keeps the highest ticket of its address.
-  if (newest_ && newest_->ip == ip) {
-    if (ticket > newest_->ticket) newest_->ticket = ticket;
+  if (newest && newest->ip == ip) {
+    if (ticket > newest->ticket) newest->ticket = ticket;
     return;
   }
-  if (newest_other_ && newest_other_->ip == ip) {
-    if (ticket > newest_other_->ticket) newest_other_->ticket = ticket;
-    if (newest_other_->ticket > newest_->ticket) std::swap(newest_, newest_other_);
+  if (newest_other && newest_other->ip == ip) {
+    if (ticket > newest_other->ticket) newest_other->ticket = ticket;
+    if (newest_other->ticket > newest->ticket) std::swap(newest, newest_other);
     return;
   }
-  if (!newest_ || ticket > newest_->ticket) {
-    newest_other_ = std::move(newest_);
-    newest_ = Lookup{ticket, ip};
-  } else if (!newest_other_ || ticket > newest_other_->ticket) {
-    newest_other_ = Lookup{ticket, ip};
+  if (!newest || ticket > newest->ticket) {
+    newest_other = std::move(newest);
+    newest = Lookup{ticket, ip};
+  } else if (!newest_other || ticket > newest_other->ticket) {
+    newest_other = Lookup{ticket, ip};
   }
   // Otherwise both slots hold newer lookups of other addresses, which already answer for it.
 }
 
-bool RunOrder::Overtaken(Ticket ticket, const std::string& ip) const {
+bool RunOrder::Overtaken(Ticket ticket, const std::string& ip, RecordType type) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::optional<Lookup>& other = newest_ && newest_->ip == ip ? newest_other_ : newest_;
+  const std::optional<Lookup>& newest = lookups_[index(type)].newest;
+  const std::optional<Lookup>& newest_other = lookups_[index(type)].newest_other;
+  const std::optional<Lookup>& other = newest && newest->ip == ip ? newest_other : newest;
   return other && other->ticket > ticket;
 }
 

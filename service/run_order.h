@@ -4,18 +4,23 @@
 // Runs take a ticket as they start, so tickets follow the order in which runs started, and
 // report under it the address they looked up. A run is overtaken once a run that started after
 // it has looked up a different address: that run will bring every record to its address, and the
-// older one must not undo its work. The record phase of a run (its record updates and the write
-// of the address memory) is entered by one run at a time, and at most one run waits for it: when
-// a provider is slow, the runs that the schedule keeps starting cannot pile up behind the phase.
+// older one must not undo its work. Each record type has an address of its own (IPv4 for A,
+// IPv6 for AAAA), so lookups and overtaking are told apart by record type. The record phase of a
+// run (its record updates and the write of the address memory) is entered by one run at a time, and
+// at most one run waits for it: when a provider is slow, the runs that the schedule keeps starting
+// cannot pile up behind the phase.
 //
 // All members are safe to call from several threads at once.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "config/config.h"
 
 namespace vantrel {
 
@@ -26,11 +31,12 @@ class RunOrder {
   // A new ticket, higher than every one handed out before.
   Ticket Start();
 
-  // Records that the run holding `ticket` looked up `ip`.
-  void Looked(Ticket ticket, const std::string& ip);
+  // Records that the run holding `ticket` looked up `ip` for the records of `type`.
+  void Looked(Ticket ticket, const std::string& ip, RecordType type = RecordType::kA);
 
-  // True when a run with a higher ticket than `ticket` has looked up an address other than `ip`.
-  bool Overtaken(Ticket ticket, const std::string& ip) const;
+  // True when a run with a higher ticket than `ticket` has looked up an address other than `ip`
+  // for the records of `type`.
+  bool Overtaken(Ticket ticket, const std::string& ip, RecordType type = RecordType::kA) const;
 
   // The record phase of one run, held from EnterRecordPhase until it is destroyed; an empty one
   // means the run was turned away.
@@ -70,11 +76,15 @@ class RunOrder {
   bool phase_held_ = false;
   std::optional<Ticket> phase_waiter_;
   std::condition_variable phase_changed_;
-  // The lookup with the highest ticket, and the highest-ticket one of a different address
-  // (guarded by mutex_). For any address, one of the two is the newest lookup of another
+  // Per record type: the lookup with the highest ticket, and the highest-ticket one of a
+  // different address. For any address, one of the two is the newest lookup of another
   // address, so they answer Overtaken for every run, however many lookups came before.
-  std::optional<Lookup> newest_;
-  std::optional<Lookup> newest_other_;
+  struct Lookups {
+    std::optional<Lookup> newest;
+    std::optional<Lookup> newest_other;
+  };
+  static std::size_t index(RecordType type) { return type == RecordType::kAAAA ? 1 : 0; }
+  std::array<Lookups, 2> lookups_;  // guarded by mutex_; by index(type)
 };
 
 }  // namespace vantrel

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
+
 namespace vantrel {
 
+// What a run did with the records of one type (A, or AAAA); a run over both types reports the
+// A records' outcome with the AAAA records' one in `other_types`.
 struct RunOutcome {
   enum class Kind {
     kLookupFailed,  // no public address: nothing was decided
@@ -47,6 +51,13 @@ struct RunOutcome {
   };
   std::vector<RecordReport> reports{};  // in the order of the configuration
   std::string lookup_reason{};          // kLookupFailed: why, worded for people (FailureReason)
+
+  // The records' type: `ip` is an IPv4 address for A, an IPv6 address for AAAA.
+  RecordType type = RecordType::kA;
+  // A run over A and AAAA records: the AAAA records' outcome (one element, whose own
+  // other_types is empty), this one being the A records'. Empty when the configuration has
+  // records of one type only.
+  std::vector<RunOutcome> other_types{};
 };
 
 }  // namespace vantrel

@@ -27,7 +27,8 @@ inline constexpr std::size_t kMaxShownMessage = 120;
 inline constexpr std::size_t kMaxStatusLine = 200;
 
 // The line for a run in which the record API (refusal.api) refused the login or the account, or
-// whose records the pause that followed held back; `next_try` is the ClockTime of the first run after the pause:
+// whose records the pause that followed held back; `next_try` is the ClockTime of the first run
+// after the pause:
 //   "DNSPod refused the login (-1 登录失败); record calls paused for 3 runs, until about 14:05:30"
 //   "DNSPod refused the login (-1 登录失败); record calls resume next run, at about 14:05:30"
 // The API's message appears with its printable characters only (no control, format or line

@@ -1,10 +1,13 @@
 #include "service/update_run.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "provider/http/exchange_failure.h"
+#include "provider/http/ip_address.h"
 #include "support/local_time.h"
 #include "support/printable.h"
 
@@ -73,53 +76,60 @@ RunOutcome unchanged(const UpdateRunContext& context, RunOutcome result) {
   return result;
 }
 
-RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Config& config) {
-  // Without this, months of log lines would keep the offset of the zone in force at start.
-  RefreshTimeZone();
+// Whether a record holding `value` already holds `ip`. An A record's value is compared as the
+// text the API holds, an AAAA record's as an address: IPv6 has many spellings of one address.
+bool holds(RecordType type, const std::string& value, const std::string& ip) {
+  if (type == RecordType::kA) return value == ip;
+  const std::optional<IpAddress> held = ParseIpAddress(value);
+  const std::optional<IpAddress> wanted = ParseIpAddress(ip);
+  return held && wanted && *held == *wanted;
+}
+
+// One record type's part of a run.
+struct TypeRun {
+  RecordType type;
+  LastPublicNetworkIp* memory;
+  RunOutcome result;
+  // Looked up and not unchanged: its records need the record phase.
+  bool pending = false;
+};
+
+// What the record phase of one run shares across its record types.
+struct PhaseState {
+  RunOrder::Ticket ticket;
+  bool answered = false;  // the record API answered a call of this run
+};
+
+// The records of one type, with `run.result.ip`, inside the held record phase (steps 4 and 5).
+void tryRecords(const UpdateRunContext& context, RecordApi& records, const Config& config,
+                TypeRun& run, PhaseState& phase) {
+  RunOutcome& result = run.result;
+  const std::string& ip = result.ip;
   RunOrder& order = *context.run_order;
-  const RunOrder::Ticket ticket = order.Start();
-  RunOutcome result;  // kLookupFailed until an address is known
-  Result<std::string> lookup = context.lookup_public_ip();
-  // Without an address there is nothing to decide; the next tick asks again.
-  if (!lookup.error.ok()) {
-    result.lookup_reason = FailureReason(lookup.error, "");
-    return result;
-  }
-  std::string ip = std::move(lookup.value);
-  order.Looked(ticket, ip);
-  result.ip = ip;
-
-  // One read under the lock; the network calls below run without it.
-  if (ip == context.last_public_network_ip->Get()) return unchanged(context, std::move(result));
-
-  const RunOrder::RecordPhase record_phase = order.EnterRecordPhase(ticket);
-  // Turned away: a newer run waits for the record phase in this run's place, or a newer run saw
-  // another address; either way a newer run does the work with a newer address.
-  if (!record_phase.held() || order.Overtaken(ticket, ip)) {
-    result.kind = RunOutcome::Kind::kOvertaken;
-    return result;
-  }
-  const PhaseProgress phase_progress(context.progress, config.DomainList.size());
+  const RunOrder::Ticket ticket = phase.ticket;
   // The run that held the phase before may have just brought every record to this address.
-  if (ip == context.last_public_network_ip->Get()) return unchanged(context, std::move(result));
+  if (ip == run.memory->Get()) {
+    result = unchanged(context, std::move(result));
+    return;
+  }
   // Cleared before the first overtaking check: a newer run that read the old address as
   // unchanged has then surely reported its lookup, and this run stops before any request.
-  context.last_public_network_ip->Set(std::string());
+  run.memory->Set(std::string());
 
   bool all_succeeded = true;
   // Once DNSPod has refused the account, every further call would be refused too, and each
   // counts towards its lock of the API login: the pause keeps them back, from this run's next
   // record on, and from whichever run it covers.
   RecordApiPause& pause = *context.record_api_pause;
-  bool answered = false;
   // A run that started later saw another address and will bring every record to it; going on
   // would put this run's older address back. Asked before each record and again before each
   // change request, once the record's list has come.
-  const auto still_newest = [&] { return !order.Overtaken(ticket, ip); };
+  const auto still_newest = [&] { return !order.Overtaken(ticket, ip, run.type); };
   for (const DomainConfig& record : config.DomainList) {
+    if (record.Type != run.type) continue;
     if (!still_newest()) {
       result.kind = RunOutcome::Kind::kOvertaken;
-      return result;
+      return;
     }
     RunOutcome::RecordReport report;
     report.name = RecordName(record);
@@ -130,15 +140,16 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
                         std::string(records.Name())};
       report.reason = FailureReason(error, records.Name()) + "; record calls paused";
     } else {
-      const Result<FoundRecord> found = records.FindRecord(record.Domain, record.Prefix, "A");
+      const Result<FoundRecord> found =
+          records.FindRecord(record.Domain, record.Prefix, RecordTypeName(run.type));
       error = found.error;
       report.previous = found.value.value;
       report.result = RunOutcome::RecordReport::Result::kHeld;
       // Never a change when the record already holds the address: DNSPod counts that as abuse.
-      if (error.ok() && found.value.value != ip) {
+      if (error.ok() && !holds(run.type, found.value.value, ip)) {
         if (!still_newest()) {
           result.kind = RunOutcome::Kind::kOvertaken;
-          return result;
+          return;
         }
         if (context.dry_run) {
           report.result = RunOutcome::RecordReport::Result::kWouldSet;
@@ -152,7 +163,7 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
                           std::string(records.Name())};
       } else if (found.error.ok() || !found.error.IsNoAnswer()) {
         // The list came, or the API answered the call with a failure of its own.
-        answered = true;
+        phase.answered = true;
       }
       if (!error.ok()) report.reason = FailureReason(error, records.Name());
     }
@@ -174,10 +185,95 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
   // Remember the address only when every record holds it; otherwise the memory stays empty, so
   // the next run goes to the records again, even if the address returns to an earlier one. A
   // dry run changed nothing, so it has nothing to remember.
-  if (all_succeeded && !context.dry_run) context.last_public_network_ip->Set(std::move(ip));
-  if (answered && !result.refusal) pause.Answered(ticket);
+  if (all_succeeded && !context.dry_run) run.memory->Set(ip);
   result.kind = RunOutcome::Kind::kRecordsTried;
-  return result;
+}
+
+// The record types of a run, A first: A when there are A records or no AAAA records (a
+// configuration without records still looks up its address), AAAA when there are AAAA records.
+std::vector<TypeRun> typeRuns(const UpdateRunContext& context, const Config& config) {
+  std::vector<TypeRun> runs;
+  const bool with_aaaa = config.HasRecords(RecordType::kAAAA);
+  if (!with_aaaa || config.HasRecords(RecordType::kA)) {
+    runs.push_back({RecordType::kA, context.last_public_network_ip, RunOutcome{}});
+  }
+  if (with_aaaa) {
+    RunOutcome result;
+    result.type = RecordType::kAAAA;
+    runs.push_back({RecordType::kAAAA, context.last_public_network_ipv6, std::move(result)});
+  }
+  return runs;
+}
+
+// The outcomes of `runs` as one: the first type's, holding the others.
+RunOutcome joined(std::vector<TypeRun> runs) {
+  RunOutcome outcome = std::move(runs.front().result);
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    outcome.other_types.push_back(std::move(runs[i].result));
+  }
+  return outcome;
+}
+
+RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Config& config) {
+  // Without this, months of log lines would keep the offset of the zone in force at start.
+  RefreshTimeZone();
+  RunOrder& order = *context.run_order;
+  const RunOrder::Ticket ticket = order.Start();
+  std::vector<TypeRun> runs = typeRuns(context, config);
+  for (TypeRun& run : runs) {
+    RunOutcome& result = run.result;  // kLookupFailed until an address is known
+    const auto& lookup_ip =
+        run.type == RecordType::kA ? context.lookup_public_ip : context.lookup_public_ipv6;
+    Result<std::string> lookup = lookup_ip();
+    // Without an address there is nothing to decide; the next tick asks again.
+    if (!lookup.error.ok()) {
+      result.lookup_reason = FailureReason(lookup.error, "");
+      continue;
+    }
+    order.Looked(ticket, lookup.value, run.type);
+    result.ip = std::move(lookup.value);
+    // One read under the lock; the network calls below run without it.
+    if (result.ip == run.memory->Get()) {
+      result = unchanged(context, std::move(result));
+    } else {
+      run.pending = true;
+    }
+  }
+
+  const auto pending = [](const TypeRun& run) { return run.pending; };
+  if (std::none_of(runs.begin(), runs.end(), pending)) return joined(std::move(runs));
+
+  const RunOrder::RecordPhase record_phase = order.EnterRecordPhase(ticket);
+  std::size_t phase_records = 0;
+  for (TypeRun& run : runs) {
+    if (!run.pending) continue;
+    // Turned away: a newer run waits for the record phase in this run's place, or a newer run
+    // saw another address; either way a newer run does the work with a newer address.
+    if (!record_phase.held() || order.Overtaken(ticket, run.result.ip, run.type)) {
+      run.result.kind = RunOutcome::Kind::kOvertaken;
+      run.pending = false;
+      continue;
+    }
+    phase_records += static_cast<std::size_t>(
+        std::count_if(config.DomainList.begin(), config.DomainList.end(),
+                      [&](const DomainConfig& record) { return record.Type == run.type; }));
+  }
+  if (std::none_of(runs.begin(), runs.end(), pending)) return joined(std::move(runs));
+
+  PhaseState phase{ticket};
+  bool refused = false;
+  bool tried = false;
+  {
+    const PhaseProgress phase_progress(context.progress, phase_records);
+    for (TypeRun& run : runs) {
+      if (!run.pending) continue;
+      tryRecords(context, records, config, run, phase);
+      refused = refused || run.result.refusal.has_value();
+      tried = tried || run.result.kind == RunOutcome::Kind::kRecordsTried;
+    }
+  }
+  if (tried && phase.answered && !refused) context.record_api_pause->Answered(ticket);
+  return joined(std::move(runs));
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ struct UpdateRunContext {
   // A run that only looks: it finds every record and reports what it would change, but sends
   // no change, logs no line and remembers no address.
   bool dry_run = false;
+  // For the AAAA records, what lookup_public_ip and last_public_network_ip are for the A
+  // records: the public IPv6 address (canonical text), and the one last applied to every AAAA
+  // record. Needed only when the configuration has AAAA records.
+  std::function<Result<std::string>()> lookup_public_ipv6{};
+  LastPublicNetworkIp* last_public_network_ipv6 = nullptr;
 };
 
 // How a record is named to people: "home.example.com", and "example.com" for the prefix "@".
@@ -63,7 +68,14 @@ inline constexpr char kUnchangedMessage[] = "公网IP：%s，没有变化\n";
 inline constexpr char kRefreshedMessage[] = "公网IP：%s，域名记录：%s.%s，刷新成功\n";
 inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s，刷新失败\n";
 
-// One run against `context`, `records` and the records of `config`:
+// One run against `context`, `records` and the records of `config`. The records of each type
+// (A, AAAA) go through the steps below on their own: their own lookup (lookup_public_ip for A,
+// lookup_public_ipv6 for AAAA), their own remembered address, their own "unchanged" line and
+// overtaking; the lookup of a type runs only when records of that type are configured (A's also
+// when there are no records at all), and a type whose lookup fails ends without a word while the
+// other goes on. The record phase is one for the whole run, A records before AAAA records; the
+// address compares with an AAAA record's value as an address, not as text. What is said below
+// of "the address" and "the memory" is said of each type's.
 //  1. re-reads the local time zone, so that the log follows a change of the system's zone;
 //  2. takes its ticket from context.run_order and asks context.lookup_public_ip for the address;
 //     on failure the run ends without a word; otherwise it reports the address to run_order;
@@ -72,8 +84,9 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 //     away ends as overtaken). Once in, it compares the remembered address again (the run before
 //     may have just applied this address: kUnchangedMessage, no request), then clears the
 //     memory, so that no run concludes "unchanged" from it while records change;
-//  5. for every record of config.DomainList in order (duplicates too), has `records` find the A
-//     record named by its prefix and, only when its value differs, set it to the address;
+//  5. for every record of config.DomainList in order (duplicates too), has `records` find the
+//     record of its type named by its prefix and, only when its value differs, set it to the
+//     address;
 //     logs kRefreshedMessage or kFailedMessage for each, never an error's text. A record that
 //     context.record_api_pause keeps from the API (the API refused the account, in this run or
 //     before it) is logged as failed without a request, and a refusal starts or lengthens the
@@ -86,7 +99,8 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 // checks whether it has been overtaken (a run that started later looked up another address); if
 // so it ends there, with no further request, log line or memory write.
 // Returns what the run did, for the service's status line (nothing of it is logged).
-// Any number of runs may overlap. REQUIRES: every member of `context` is set.
+// Any number of runs may overlap. REQUIRES: every member of `context` is set (the IPv6 ones when
+// there are AAAA records).
 RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, RecordApi& records,
                                   const Config& config);
 

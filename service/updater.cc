@@ -4,6 +4,7 @@
 
 #include "build_config.h"
 #include "provider/dnspod/dnspod.h"
+#include "provider/host/interface_address.h"
 #include "provider/http/public_ip.h"
 #include "provider/tencentcloud/tencentcloud_api.h"
 
@@ -14,7 +15,8 @@ Endpoints BuiltInEndpoints() {
           .record_api_base = RecordApiBase(),
           .record_api_base_international = build::kRecordApiBaseInternational,
           .api3_origin = build::kApi3Origin,
-          .api3_origin_international = build::kApi3OriginInternational};
+          .api3_origin_international = build::kApi3OriginInternational,
+          .public_ipv6_echo_url = PublicIpv6EchoUrl()};
 }
 
 namespace {
@@ -52,6 +54,13 @@ Updater::Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoint
           .record_api_pause = &state.record_api_pause,
           .progress = progress,
           .dry_run = dry_run,
+          .lookup_public_ipv6 = [this]() -> Result<std::string> {
+            if (!config_.Ipv6Interface.empty()) {
+              return InterfaceIpv6Address(config_.Ipv6Interface);
+            }
+            return GetPublicNetworkIpv6(exchange_, endpoints_.public_ipv6_echo_url);
+          },
+          .last_public_network_ipv6 = &state.last_public_network_ipv6,
       } {}
 
 RunOutcome Updater::Run() { return UpdateDnspodDdnsRecord(context_, *record_api_, config_); }

@@ -27,15 +27,19 @@ struct Endpoints {
   // Origins of DNSPod's API 3.0, for accounts of dnspod.cn and of dnspod.com.
   std::string api3_origin{};
   std::string api3_origin_international{};
+  // The echo service asked, over IPv6 only, for this host's public IPv6 address (AAAA records).
+  std::string public_ipv6_echo_url{};
 };
 
 // The endpoints compiled in (HTTPS).
 Endpoints BuiltInEndpoints();
 
-// What the runs of one process share and remember: the address last applied, the order of the
-// runs, the record API's pause. It lives as long as the process: a restart starts it anew.
+// What the runs of one process share and remember: the addresses last applied (IPv4 to the A
+// records, IPv6 to the AAAA records), the order of the runs, the record API's pause. It lives as
+// long as the process: a restart starts it anew.
 struct SharedRunState {
   LastPublicNetworkIp last_public_network_ip;
+  LastPublicNetworkIp last_public_network_ipv6;
   RunOrder run_order;
   RecordApiPause record_api_pause;
 };
@@ -44,10 +48,11 @@ struct SharedRunState {
 class Updater {
  public:
   // The record API is DNSPod's token API with config.LoginToken when there is one, else API 3.0
-  // with the configured API key; each at the origin of config.Site. `exchange`, `logger`,
-  // `state` and `progress` (which follows the runs for the watchdog, and may be null) must
-  // outlive the updater and every run.
-  // With `dry_run`, every run only looks (UpdateRunContext::dry_run).
+  // with the configured API key; each at the origin of config.Site. The IPv6 address comes from
+  // the interface config.Ipv6Interface when one is named, else from the IPv6 echo service.
+  // `exchange`, `logger`, `state` and `progress` (which follows the runs for the watchdog, and may
+  // be null) must outlive the updater and every run. With `dry_run`, every run only looks
+  // (UpdateRunContext::dry_run).
   Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoints endpoints,
           SharedRunState& state, RunProgress* progress = nullptr, bool dry_run = false);
   Updater(const Updater&) = delete;

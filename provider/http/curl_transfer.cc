@@ -66,6 +66,8 @@ CURLcode configure(CURL* handle, const TransferRequest& request, curl_slist* hea
   set(curl_easy_setopt(handle, CURLOPT_NOPROXY, ""));
   // The proxy's answer to CONNECT is not the server's answer.
   set(curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  set(curl_easy_setopt(handle, CURLOPT_IPRESOLVE,
+                       request.ipv6_only ? CURL_IPRESOLVE_V6 : CURL_IPRESOLVE_WHATEVER));
   set(curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str()));
   set(curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count())));
 #if LIBCURL_VERSION_NUM >= 0x075700

@@ -20,6 +20,7 @@ namespace vantrel {
 struct TransferRequest {
   std::string url;
   const RequestBody* body = nullptr;     // non-null: POST of this body; null: GET
+  bool ipv6_only = false;                // reach hosts by their IPv6 addresses only
   std::string proxy;                     // empty: direct connection
   std::chrono::milliseconds timeout{0};  // limit for this request, > 0
   TrustStore trust;

@@ -64,7 +64,8 @@ struct HttpClient::Impl {
         trust(ChooseTrustStore(settings.ca_file, settings.ca_dir)) {}
 
   // One chain of requests: the first and its redirects, all within one deadline.
-  Result<std::string> Exchange(const std::string& url, const RequestBody* body);
+  Result<std::string> Exchange(const std::string& url, const RequestBody* body,
+                               bool ipv6_only = false);
 
   const HttpSettings settings;
   const TrustStore trust;  // chosen once: the directory is looked at only when the client is made
@@ -72,7 +73,8 @@ struct HttpClient::Impl {
   CurlHandlePool pool{kIdleHandles, settings.handle_lifetime};
 };
 
-Result<std::string> HttpClient::Impl::Exchange(const std::string& url, const RequestBody* body) {
+Result<std::string> HttpClient::Impl::Exchange(const std::string& url, const RequestBody* body,
+                                               bool ipv6_only) {
   const Clock::time_point deadline = Clock::now() + settings.timeout;
   const auto fail = [](std::string text) {
     return Result<std::string>{{}, Error::Fail(std::move(text))};
@@ -89,6 +91,7 @@ Result<std::string> HttpClient::Impl::Exchange(const std::string& url, const Req
   TransferRequest request;
   request.url = url;
   request.body = body;
+  request.ipv6_only = ipv6_only;
   request.trust = trust;
   request.user_agent = user_agent;
   bool reached_https = false;
@@ -144,6 +147,14 @@ Result<std::string> HttpClient::Post(const std::string& url, const RequestBody& 
 
 Result<std::string> HttpClient::Get(const std::string& url) {
   return impl_->Exchange(url, nullptr);
+}
+
+Result<std::string> HttpClient::GetOverIpv6(const std::string& url) {
+  return impl_->Exchange(url, nullptr, /*ipv6_only=*/true);
+}
+
+Result<std::string> HttpExchange::GetOverIpv6(const std::string& url) {
+  return {{}, Error::Fail(ErrorKind::kNoAnswer, "this exchange cannot keep to IPv6: " + url)};
 }
 
 void InitHttp() {

@@ -68,6 +68,12 @@ class HttpExchange {
 
   // GETs `url`; same rules as PostForm.
   virtual Result<std::string> Get(const std::string& url) = 0;
+
+  // GETs `url` over IPv6 only (every host of the chain, a proxy's too, is reached by its IPv6
+  // addresses), so that an echo service sees this host's IPv6 address; same rules as Get.
+  // Exchanges that cannot keep to one family fail: this default answers an error of kind
+  // kNoAnswer and sends nothing.
+  virtual Result<std::string> GetOverIpv6(const std::string& url);
 };
 
 // The HTTP client over libcurl. Reuses connections and TLS sessions between calls (a few libcurl
@@ -84,6 +90,7 @@ class HttpClient final : public HttpExchange {
   Result<std::string> PostForm(const std::string& url, const Form& form) override;
   Result<std::string> Post(const std::string& url, const RequestBody& body) override;
   Result<std::string> Get(const std::string& url) override;
+  Result<std::string> GetOverIpv6(const std::string& url) override;
 
  private:
   struct Impl;

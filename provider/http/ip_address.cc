@@ -101,14 +101,14 @@ std::optional<IpAddress> parseV6(std::string_view text) {
   return address;
 }
 
-bool isV4Mapped(const IpAddress& address) {
+}  // namespace
+
+bool IsIpv4(const IpAddress& address) {
   for (std::size_t i = 0; i < 10; ++i) {
     if (address[i] != 0) return false;
   }
   return address[10] == 0xff && address[11] == 0xff;
 }
-
-}  // namespace
 
 std::optional<IpAddress> ParseIpAddress(std::string_view text) {
   const std::size_t first = text.find_first_of(".:");
@@ -123,7 +123,7 @@ std::optional<IpAddress> ParseIpAddress(std::string_view text) {
 
 std::string FormatIpAddress(const IpAddress& address) {
   std::string out;
-  if (isV4Mapped(address)) {
+  if (IsIpv4(address)) {
     for (std::size_t i = 12; i < 16; ++i) {
       if (i > 12) out += '.';
       out += std::to_string(address[i]);

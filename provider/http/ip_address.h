@@ -17,6 +17,9 @@ using IpAddress = std::array<std::uint8_t, 16>;
 // Parses `text` (no surrounding white space). The first '.' or ':' decides the form.
 std::optional<IpAddress> ParseIpAddress(std::string_view text);
 
+// True for an IPv4 address (held IPv4-mapped).
+bool IsIpv4(const IpAddress& address);
+
 // Canonical text: dotted decimal for IPv4-mapped addresses, otherwise eight lower-case hex
 // groups with the longest run (first on a tie) of two or more zero groups written "::".
 std::string FormatIpAddress(const IpAddress& address);

@@ -16,4 +16,13 @@ const std::string& PublicIpEchoUrl();
 // trimmed, is not an IP address. On failure the value is empty.
 Result<std::string> GetPublicNetworkIp(HttpExchange& exchange, const std::string& url);
 
+// The echo service asked for this host's public IPv6 address (compiled in; HTTPS).
+const std::string& PublicIpv6EchoUrl();
+
+// This host's public IPv6 address, in canonical text (RFC 5952), from the echo service at `url`,
+// reached over IPv6 only (HttpExchange::GetOverIpv6). Errors: the platform's error for a failed
+// exchange, "IPv6 address not found" when the reply, trimmed, is not an IPv6 address (an IPv4
+// address, plain or IPv4-mapped, is not one). On failure the value is empty.
+Result<std::string> GetPublicNetworkIpv6(HttpExchange& exchange, const std::string& url);
+
 }  // namespace vantrel

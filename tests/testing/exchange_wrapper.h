@@ -23,6 +23,9 @@ class HttpExchangeWrapper : public HttpExchange {
     return target_.Post(url, body);
   }
   Result<std::string> Get(const std::string& url) override { return target_.Get(url); }
+  Result<std::string> GetOverIpv6(const std::string& url) override {
+    return target_.GetOverIpv6(url);
+  }
 
  private:
   HttpExchange& target_;
