@@ -1,6 +1,7 @@
 #include "service/status_line.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "support/local_time.h"
 #include "support/printable.h"
@@ -32,14 +33,16 @@ std::string RefusalLine(const RunOutcome::Refusal& refusal, const std::string& n
 }
 
 std::string StatusLine(const RunOutcome& outcome, const std::string& now,
-                       const LastApplied& last_applied, std::chrono::seconds retry) {
+                       const LastApplied& last_applied, std::chrono::seconds retry,
+                       std::size_t max_length) {
   switch (outcome.kind) {
-    case RunOutcome::Kind::kLookupFailed:
-      if (last_applied.ip.empty()) {
-        return "address lookup failed at " + now + "; nothing applied yet";
-      }
-      return "address lookup failed at " + now + "; last applied " + last_applied.ip + " at " +
-             last_applied.at;
+    case RunOutcome::Kind::kLookupFailed: {
+      std::string line = outcome.type == RecordType::kAAAA ? "IPv6 " : "";
+      line += "address lookup failed at ";
+      line += now;
+      if (last_applied.ip.empty()) return line + "; nothing applied yet";
+      return line + "; last applied " + last_applied.ip + " at " + last_applied.at;
+    }
     case RunOutcome::Kind::kUnchanged:
       return outcome.ip + " unchanged at " + now;
     case RunOutcome::Kind::kOvertaken:
@@ -56,30 +59,77 @@ std::string StatusLine(const RunOutcome& outcome, const std::string& now,
   const std::string retrying = "retrying in " + std::to_string(retry.count()) + " s";
   for (const RunOutcome::RecordReport& report : outcome.reports) {
     if (report.result != RunOutcome::RecordReport::Result::kFailed) continue;
-    // The rest of the line is ASCII: its bytes are its characters.
-    const std::size_t room = kMaxStatusLine - failed.size() - retrying.size() - 4;
+    // The rest of the line is ASCII: its bytes are its characters. Some of the reason always
+    // shows, however little room the caller leaves.
+    constexpr std::size_t kLeastRoom = 24;
+    const std::size_t fixed = failed.size() + retrying.size() + 4;
+    const std::size_t room = max_length > fixed + kLeastRoom ? max_length - fixed : kLeastRoom;
     return failed + ": " + PrintableText(report.name + ": " + report.reason, room) + "; " +
            retrying;
   }
   return failed + ", " + retrying;
 }
 
+namespace {
+
+// Whether any type of `outcome` carries a refusal: the first such refusal.
+const RunOutcome::Refusal* anyRefusal(const RunOutcome& outcome) {
+  if (outcome.kind == RunOutcome::Kind::kRecordsTried && outcome.refusal) return &*outcome.refusal;
+  for (const RunOutcome& other : outcome.other_types) {
+    if (const RunOutcome::Refusal* refusal = anyRefusal(other)) return refusal;
+  }
+  return nullptr;
+}
+
+bool failedRecords(const RunOutcome& outcome) {
+  return outcome.kind == RunOutcome::Kind::kRecordsTried && outcome.failed > 0;
+}
+
+}  // namespace
+
 std::string StatusTracker::Line(const RunOutcome& outcome,
                                 std::chrono::system_clock::time_point now) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const std::string at = StatusTime(LocalTime(seconds));
 
-  if (outcome.kind == RunOutcome::Kind::kRecordsTried && outcome.refusal) {
+  if (const RunOutcome::Refusal* refusal = anyRefusal(outcome)) {
     const std::time_t next =
-        seconds + static_cast<std::time_t>((outcome.refusal->paused_runs + 1) * retry_.count());
-    return RefusalLine(*outcome.refusal, ClockTime(LocalTime(next)));
+        seconds + static_cast<std::time_t>((refusal->paused_runs + 1) * retry_.count());
+    return RefusalLine(*refusal, ClockTime(LocalTime(next)));
   }
 
   std::lock_guard<std::mutex> lock(mutex_);
-  if (outcome.kind == RunOutcome::Kind::kRecordsTried && outcome.failed == 0) {
-    last_applied_ = {outcome.ip, at};
+  std::vector<const RunOutcome*> parts{&outcome};
+  for (const RunOutcome& other : outcome.other_types) parts.push_back(&other);
+  std::vector<std::string> lines;
+  for (const RunOutcome* part : parts) {
+    LastApplied& last_applied =
+        part->type == RecordType::kAAAA ? last_applied_ipv6_ : last_applied_;
+    if (part->kind == RunOutcome::Kind::kRecordsTried && part->failed == 0) {
+      last_applied = {part->ip, at};
+    }
+    lines.push_back(StatusLine(*part, at, last_applied, retry_));
   }
-  return StatusLine(outcome, at, last_applied_, retry_);
+  if (lines.size() == 2 && !lines[0].empty() && !lines[1].empty() &&
+      lines[0].size() + lines[1].size() + 2 > kMaxStatusLine) {
+    // Failed reasons give way: each failing part gets what the other leaves, or half.
+    const std::size_t half = (kMaxStatusLine - 2) / 2;
+    for (std::size_t i = 0; i < 2; ++i) {
+      if (!failedRecords(*parts[i])) continue;
+      const std::size_t other = failedRecords(*parts[1 - i]) ? half : lines[1 - i].size();
+      const std::size_t room = kMaxStatusLine - 2 > other ? kMaxStatusLine - 2 - other : 0;
+      const LastApplied& last_applied =
+          parts[i]->type == RecordType::kAAAA ? last_applied_ipv6_ : last_applied_;
+      lines[i] = StatusLine(*parts[i], at, last_applied, retry_, room);
+    }
+  }
+  std::string line;
+  for (const std::string& part : lines) {
+    if (part.empty()) continue;
+    if (!line.empty()) line += "; ";
+    line += part;
+  }
+  return line;
 }
 
 }  // namespace vantrel

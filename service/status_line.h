@@ -50,11 +50,14 @@ struct LastApplied {
 //   "203.0.113.7 unchanged at NOW"
 //   "address lookup failed at NOW; last applied 203.0.113.7 at THEN"
 //   "address lookup failed at NOW; nothing applied yet"
-// and no line (empty) for a run that a later one overtook: that one reports. (A run with a
-// refusal gets its RefusalLine from StatusTracker instead.)
-// `retry` is the schedule's period, shown in whole seconds.
+// ("IPv6 address lookup failed ..." for AAAA records) and no line (empty) for a run that a later
+// one overtook: that one reports. (A run with a refusal gets its RefusalLine from StatusTracker
+// instead.) Only `outcome` itself is described, not its other_types.
+// `retry` is the schedule's period, shown in whole seconds; `max_length` replaces
+// kMaxStatusLine as the length that a failed record's reason is cut to fit.
 std::string StatusLine(const RunOutcome& outcome, const std::string& now,
-                       const LastApplied& last_applied, std::chrono::seconds retry);
+                       const LastApplied& last_applied, std::chrono::seconds retry,
+                       std::size_t max_length = kMaxStatusLine);
 
 // Turns the outcomes of runs, which may overlap, into status lines: remembers what was last
 // applied, and when, across runs.
@@ -62,14 +65,19 @@ class StatusTracker {
  public:
   explicit StatusTracker(std::chrono::seconds retry) : retry_(retry) {}
 
-  // The line for `outcome`, ended at the local time `now`: its RefusalLine when it carries a
-  // refusal, the next try being a period for each paused run and one more after `now`.
+  // The line for `outcome`, ended at the local time `now`: its RefusalLine when it (or its
+  // other_types) carries a refusal, the next try being a period for each paused run and one
+  // more after `now`. A run over A and AAAA records gets the StatusLine of each type, joined by
+  // "; " (a type that a later run overtook left out), its failed reasons cut so that the whole
+  // stays within kMaxStatusLine where the other type's part leaves room:
+  //   "203.0.113.7 unchanged at NOW; 2001:db8::7 applied to 1 of 1 records at NOW"
   std::string Line(const RunOutcome& outcome, std::chrono::system_clock::time_point now);
 
  private:
   std::mutex mutex_;
   std::chrono::seconds retry_;
-  LastApplied last_applied_;
+  LastApplied last_applied_;       // A records
+  LastApplied last_applied_ipv6_;  // AAAA records
 };
 
 }  // namespace vantrel

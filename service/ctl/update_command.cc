@@ -1,6 +1,7 @@
 #include "service/ctl/update_command.h"
 
 #include <string>
+#include <vector>
 
 #include "config/check/config_check.h"
 #include "service/ctl/check_command.h"
@@ -51,20 +52,27 @@ int RunUpdate(const Config& config, HttpExchange& exchange, Logger& logger,
   SharedRunState state;
   Updater updater(config, exchange, logger, endpoints, state, nullptr, dry_run);
   const RunOutcome outcome = updater.Run();
-  if (outcome.kind == RunOutcome::Kind::kLookupFailed) {
-    io.out("address lookup failed: " + outcome.lookup_reason + "\n");
-    return kCtlProblems;
-  }
+  std::vector<const RunOutcome*> parts{&outcome};
+  for (const RunOutcome& other : outcome.other_types) parts.push_back(&other);
   std::string lines;
   bool all_hold = true;
-  for (const Report& report : outcome.reports) {
-    lines += reportLine(report, outcome.ip) + "\n";
-    if (report.result != Report::Result::kSet && report.result != Report::Result::kHeld) {
+  for (const RunOutcome* part : parts) {
+    if (part->kind == RunOutcome::Kind::kLookupFailed) {
+      if (part->type == RecordType::kAAAA) lines += "IPv6 ";
+      lines += "address lookup failed: " + part->lookup_reason + "\n";
       all_hold = false;
+      continue;
     }
+    for (const Report& report : part->reports) {
+      lines += reportLine(report, part->ip) + "\n";
+      if (report.result != Report::Result::kSet && report.result != Report::Result::kHeld) {
+        all_hold = false;
+      }
+    }
+    if (part->kind != RunOutcome::Kind::kRecordsTried) all_hold = false;
   }
   io.out(lines);
-  return all_hold && outcome.kind == RunOutcome::Kind::kRecordsTried ? kCtlFine : kCtlProblems;
+  return all_hold ? kCtlFine : kCtlProblems;
 }
 
 CtlCommand UpdateCommand() {
@@ -72,10 +80,11 @@ CtlCommand UpdateCommand() {
       "update",
       "[-c FILE] [--dry-run]",
       "update every record once now, as the service does (for cron and timers)",
-      "Runs one update as the service does: looks up the public address, finds every\n"
-      "configured record and changes those that hold another address, with the service's log\n"
-      "lines on standard error. Then prints one line per record: what it holds now, or why it\n"
-      "failed. Exit status 0 when every record holds the address, 1 otherwise.\n"
+      "Runs one update as the service does: looks up the public address (IPv4 for A records,\n"
+      "IPv6 for AAAA records), finds every configured record and changes those that hold\n"
+      "another address, with the service's log lines on standard error. Then prints one line\n"
+      "per record: what it holds now, or why it failed. Exit status 0 when every record holds\n"
+      "its address, 1 otherwise.\n"
       "With --dry-run nothing is changed: it says what would be, and exits 1 when a record\n"
       "would change.\n",
       {

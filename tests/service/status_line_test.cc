@@ -127,6 +127,68 @@ TEST(StatusTrackerTest, RemembersWhatWasLastApplied) {
             "2026-12-16 02:00:00");
 }
 
+// A run over A and AAAA records: one part per type, each with its own last applied address; a
+// type that a later run overtook is left out, and failed reasons are cut to keep the line short.
+TEST(StatusTrackerTest, BothRecordTypesShareTheLine) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  StatusTracker tracker(30s);
+  const auto at = [](int hour) {
+    return std::chrono::system_clock::time_point(
+               std::chrono::sys_days(std::chrono::year(2026) / 12 / 16)) +
+           std::chrono::hours(hour);
+  };
+  const auto both = [](RunOutcome ipv4, RunOutcome ipv6) {
+    ipv6.type = RecordType::kAAAA;
+    ipv4.other_types.push_back(std::move(ipv6));
+    return ipv4;
+  };
+  EXPECT_EQ(tracker.Line(both({Kind::kRecordsTried, "203.0.113.7", 1, 0},
+                              {Kind::kRecordsTried, "2001:db8::7", 2, 0}),
+                         at(1)),
+            "203.0.113.7 applied to 1 of 1 records at 2026-12-16 01:00:00; 2001:db8::7 applied to "
+            "2 of 2 records at 2026-12-16 01:00:00");
+  EXPECT_EQ(
+      tracker.Line(both({Kind::kUnchanged, "203.0.113.7", 0, 0}, {Kind::kLookupFailed, "", 0, 0}),
+                   at(2)),
+      "203.0.113.7 unchanged at 2026-12-16 02:00:00; IPv6 address lookup failed at "
+      "2026-12-16 02:00:00; last applied 2001:db8::7 at 2026-12-16 01:00:00");
+  EXPECT_EQ(tracker.Line(both({Kind::kOvertaken, "198.51.100.1", 0, 0},
+                              {Kind::kUnchanged, "2001:db8::7", 0, 0}),
+                         at(3)),
+            "2001:db8::7 unchanged at 2026-12-16 03:00:00");
+  EXPECT_EQ(tracker.Line(both({Kind::kOvertaken, "198.51.100.1", 0, 0},
+                              {Kind::kOvertaken, "2001:db8::8", 0, 0}),
+                         at(3)),
+            "");
+
+  RunOutcome ipv4_failed{Kind::kRecordsTried, "203.0.113.7", 1, 1};
+  ipv4_failed.reports = {{"home.example.com", RunOutcome::RecordReport::Result::kFailed, "",
+                          "DNSPod 8 " + std::string(150, 'x')}};
+  RunOutcome ipv6_failed{Kind::kRecordsTried, "2001:db8::7", 1, 1};
+  ipv6_failed.reports = {{"home.example.com", RunOutcome::RecordReport::Result::kFailed, "",
+                          "DNSPod 34 " + std::string(150, 'y')}};
+  const std::string line = tracker.Line(both(ipv4_failed, ipv6_failed), at(4));
+  EXPECT_LE(line.size(), kMaxStatusLine);
+  EXPECT_THAT(line, ::testing::StartsWith("1 of 1 records failed at 2026-12-16 04:00:00: "
+                                          "home.example.com: DNSPod 8 xxx"));
+  EXPECT_THAT(line, ::testing::HasSubstr("; retrying in 30 s; 1 of 1 records failed at "
+                                         "2026-12-16 04:00:00: home.example.com: DNSPod 34 yyy"));
+  // One failing type next to a short part: the reason takes the room that part leaves.
+  const std::string one =
+      tracker.Line(both({Kind::kUnchanged, "203.0.113.7", 0, 0}, ipv6_failed), at(5));
+  EXPECT_LE(one.size(), kMaxStatusLine);
+  EXPECT_GT(one.size(), kMaxStatusLine - 10);
+  EXPECT_THAT(one, ::testing::StartsWith("203.0.113.7 unchanged at 2026-12-16 05:00:00; 1 of 1"));
+  EXPECT_THAT(one, ::testing::EndsWith("; retrying in 30 s"));
+
+  // A refusal in either type is the whole line: it concerns the account.
+  RunOutcome refused = ipv6_failed;
+  refused.refusal = RunOutcome::Refusal{"-1", "", 0};
+  EXPECT_EQ(tracker.Line(both({Kind::kUnchanged, "203.0.113.7", 0, 0}, refused), at(6)),
+            "DNSPod refused the login (-1); record calls resume next run, at about 06:00:30");
+}
+
 TEST(RefusalLineTest, CodeMessageAndNextTry) {
   const std::string kLoginFailed = "登录失败";
   struct Case {
