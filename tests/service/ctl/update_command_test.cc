@@ -111,5 +111,57 @@ TEST_F(UpdateCommandTest, FailuresSayWhy) {
   EXPECT_EQ(out_, "address lookup failed: ip not found\n");
 }
 
+// The echo answers `ipv4` to the IPv4 lookup and `ipv6` to the IPv6 one.
+class FixedEchoes : public testing::FixedEcho {
+ public:
+  FixedEchoes(HttpExchange& target, Result<std::string> ipv4, Result<std::string> ipv6)
+      : FixedEcho(target, std::move(ipv4)), ipv6_(std::move(ipv6)) {}
+  Result<std::string> GetOverIpv6(const std::string&) override { return ipv6_; }
+
+ private:
+  Result<std::string> ipv6_;
+};
+
+class UpdateCommandRecordTypesTest : public UpdateCommandTest {
+ protected:
+  UpdateCommandRecordTypesTest() {
+    api_.AddRecord("example.com",
+                   {.id = "9", .name = "home", .value = "2001:DB8::7", .type = "AAAA"});
+    config_.DomainList = {{"example.com", "home", RecordType::kAAAA},
+                          {"example.com", "home", RecordType::kA}};
+  }
+
+  int run(Result<std::string> ipv4, Result<std::string> ipv6, bool dry_run) {
+    FixedEchoes exchange(*client_, std::move(ipv4), std::move(ipv6));
+    out_.clear();
+    CtlIo io{[this](std::string_view text) { out_ += text; },
+             [](std::string_view text) { ADD_FAILURE() << "on standard error: " << text; }, false};
+    Logger logger([](std::string_view) {}, [] { return std::chrono::system_clock::now(); });
+    return RunUpdate(config_, exchange, logger,
+                     Endpoints{.public_ip_echo_url = "https://echo.test/",
+                               .record_api_base = api_.Base(),
+                               .public_ipv6_echo_url = "https://echo6.test/"},
+                     dry_run, io);
+  }
+};
+
+// Each type reports with its own address, A records first; an AAAA record holding another
+// spelling of the address already holds it.
+TEST_F(UpdateCommandRecordTypesTest, BothTypesAreReportedWithTheirOwnAddress) {
+  EXPECT_EQ(run({"203.0.113.7\n", {}}, {"2001:db8::7\n", {}}, true), kCtlProblems);
+  EXPECT_EQ(out_,
+            "would set home.example.com 198.51.100.4 \u2192 203.0.113.7\n"
+            "home.example.com already holds 2001:db8::7\n");
+
+  EXPECT_EQ(run({"198.51.100.4\n", {}}, {"", Error::Fail("IPv6 address not found")}, true),
+            kCtlProblems);
+  EXPECT_EQ(out_,
+            "home.example.com already holds 198.51.100.4\n"
+            "IPv6 address lookup failed: IPv6 address not found\n");
+
+  EXPECT_EQ(run({"198.51.100.4\n", {}}, {"2001:db8::7\n", {}}, true), kCtlFine);
+  EXPECT_THAT(ddnsCalls(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace vantrel
