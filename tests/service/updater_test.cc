@@ -179,5 +179,72 @@ TEST_F(UpdaterTest, TheInternationalSiteUsesItsOwnHosts) {
   EXPECT_THAT(runOnce(china), ElementsAre(Failed(kAddress, "home", "example.com")));
 }
 
+// The IPv6 lookup's answer, and how often it was asked; IPv4 lookups go to `target`.
+class CountingIpv6Echo : public testing::HttpExchangeWrapper {
+ public:
+  CountingIpv6Echo(HttpExchange& target, std::string reply)
+      : HttpExchangeWrapper(target), reply_(std::move(reply)) {}
+  Result<std::string> GetOverIpv6(const std::string& url) override {
+    urls_.push_back(url);
+    return {reply_, Error()};
+  }
+  std::vector<std::string> urls_;
+
+ private:
+  std::string reply_;
+};
+
+// AAAA records through API 3.0, their address from the IPv6 echo service; beside them an A
+// record of the same name.
+TEST_F(UpdaterTest, AaaaRecordsTakeTheIpv6EchosAddress) {
+  FakeTencentCloudApi api(
+      {.secret_id = kSecretId,
+       .secret_key = kSecretKey,
+       .records =
+           {{.domain = "example.com", .name = "home", .value = "1.1.1.1"},
+            {.domain = "example.com", .name = "home", .value = "2001:db8::1", .type = "AAAA"}},
+       .failures = {}});
+  ASSERT_TRUE(api.ready()) << api.StartError();
+  Endpoints endpoints = closedEndpoints();
+  endpoints.api3_origin = api.Origin();
+  endpoints.public_ipv6_echo_url = "https://echo6.test/";
+  CountingIpv6Echo echo(*echo_, "2001:0DB8:0:0::7\n");
+  Config config{.LoginToken = "", .DomainList = {}, .SecretId = kSecretId, .SecretKey = kSecretKey};
+  config.DomainList = {{"example.com", "home", RecordType::kA},
+                       {"example.com", "home", RecordType::kAAAA}};
+  Updater updater(config, echo, logger_, endpoints, state_);
+
+  EXPECT_THAT(runOnce(updater), ElementsAre(Refreshed(kAddress, "home", "example.com"),
+                                            Refreshed("2001:db8::7", "home", "example.com")));
+  EXPECT_THAT(runOnce(updater), ElementsAre(Unchanged(kAddress), Unchanged("2001:db8::7")));
+  EXPECT_EQ(api.Count("ModifyDynamicDNS"), 2);
+  EXPECT_THAT(echo.urls_, ElementsAre("https://echo6.test/", "https://echo6.test/"));
+}
+
+// With ipv6_interface the address comes from that interface, never from the echo service: here
+// the loopback interface, which holds no global address, so the AAAA lookup fails and says why,
+// and the A record's run goes on alone.
+TEST_F(UpdaterTest, AnIpv6InterfaceReplacesTheEcho) {
+  FakeDnspodApi token_api(kLogin);
+  token_api.AddRecord("example.com", {.id = "7", .name = "home", .value = "1.1.1.1"});
+  Endpoints endpoints = closedEndpoints();
+  endpoints.record_api_base = token_api.Base();
+  CountingIpv6Echo echo(*echo_, "2001:db8::7");
+  Config config{.LoginToken = kLogin, .DomainList = {}};
+  config.Ipv6Interface = "lo";
+  config.DomainList = {{"example.com", "home", RecordType::kA},
+                       {"example.com", "home", RecordType::kAAAA}};
+  Updater updater(config, echo, logger_, endpoints, state_);
+
+  lines_.clear();
+  const RunOutcome outcome = updater.Run();
+  EXPECT_THAT(lines_, ElementsAre(Refreshed(kAddress, "home", "example.com")));
+  EXPECT_THAT(echo.urls_, IsEmpty());
+  ASSERT_EQ(outcome.other_types.size(), 1u);
+  EXPECT_EQ(outcome.other_types[0].kind, RunOutcome::Kind::kLookupFailed);
+  EXPECT_THAT(outcome.other_types[0].lookup_reason,
+              ::testing::StartsWith("no global IPv6 address on lo"));
+}
+
 }  // namespace
 }  // namespace vantrel
