@@ -192,7 +192,13 @@ class Checker {
     checkLoginAndRecords();
     checkIgnoredLines();
     for (const DomainConfig& record : config_.DomainList) {
-      report_.records.push_back(ShownText(record.Prefix + "." + record.Domain, SIZE_MAX));
+      std::string name = ShownText(record.Prefix + "." + record.Domain, SIZE_MAX);
+      if (record.Type != RecordType::kA) {
+        name += " (";
+        name += RecordTypeName(record.Type);
+        name += ")";
+      }
+      report_.records.push_back(std::move(name));
     }
     return std::move(report_);
   }
@@ -235,7 +241,19 @@ class Checker {
     if (common_ != nullptr) {
       checkLogin(*common_);
       checkKeys(*common_, SectionKind::kCommon);
+      checkIpv6Interface(*common_);
     }
+  }
+
+  // The interface serves the AAAA records alone.
+  void checkIpv6Interface(const SeenSection& common) {
+    const SeenKey* interface = common.Find("ipv6_interface");
+    if (interface == nullptr || interface->value.empty() || config_.HasRecords(RecordType::kAAAA)) {
+      return;
+    }
+    add(Severity::kWarning, interface->line,
+        "'ipv6_interface' is not used: no AAAA record counts (a " +
+            std::string(kRecordSectionForm) + " section with 'type = AAAA')");
   }
 
   // The login is id and token, or a Tencent Cloud API key (secret_id and secret_key); the
@@ -359,12 +377,36 @@ class Checker {
                 (missing->empty ? inQuotes(known.name) + " is empty"
                                 : "it has no " + inQuotes(known.name)) +
                 missing->detail);
-        if (not_counted_records_.empty() || not_counted_records_.back() != section.line) {
-          not_counted_records_.push_back(section.line);
-        }
+        notCounted(section);
       }
     }
+    checkRecordType(section);
     checkKeys(section, SectionKind::kRecord);
+  }
+
+  void notCounted(const SeenSection& section) {
+    if (not_counted_records_.empty() || not_counted_records_.back() != section.line) {
+      not_counted_records_.push_back(section.line);
+    }
+  }
+
+  // The daemon skips a section whose type it does not know.
+  void checkRecordType(const SeenSection& section) {
+    const SeenKey* type = section.Find("type");
+    if (type == nullptr || RecordTypeFromText(std::string(type->value))) return;
+    const std::string_view known[] = {RecordTypeName(RecordType::kA),
+                                      RecordTypeName(RecordType::kAAAA)};
+    std::string message = header(section.name) + " is skipped: 'type' must be " +
+                          inQuotes(known[0]) + " or " + inQuotes(known[1]) + ", not " +
+                          inQuotes(type->value);
+    const std::string_view nearest = NearestName(type->value, known);
+    if (DiffersOnlyInCase(type->value, nearest)) {
+      message += "; record types are case-sensitive (write " + inQuotes(nearest) + ")";
+    } else if (!nearest.empty()) {
+      message += " (did you mean " + inQuotes(nearest) + "?)";
+    }
+    add(Severity::kWarning, type->line, message);
+    notCounted(section);
   }
 
   // The keys of a section that the daemon reads: unknown ones, repeated ones, and the values of

@@ -10,9 +10,11 @@
 // Errors: the daemon would do nothing with this file (it cannot be read, there is no login, or
 // no record counts). Warnings: the daemon runs, but part of the file is ignored or looks wrong
 // (case slips, misspelt keys with the nearest known key, a byte-order mark, sections that look
-// like records but are not, repeated keys, values that end in what looks like a comment, an ID
-// or token of the wrong shape, a file or folder open to others). The keys that the check knows
-// are one table (config/check/known_keys.h).
+// like records but are not, record sections skipped for a missing key or a type other than A and
+// AAAA, repeated keys, values that end in what looks like a comment, an ID or token of the wrong
+// shape, an ipv6_interface that cannot name an interface or that no AAAA record uses, a file or
+// folder open to others). The keys that the check knows are one table
+// (config/check/known_keys.h).
 //
 // No message ever holds the token: at most its length and first four characters. Text quoted
 // from the file is made printable (config/check/shown_text.h).
@@ -39,7 +41,8 @@ struct CheckReport {
   // Ordered by line; the findings about the whole file come last.
   std::vector<CheckFinding> findings;
   // The records that count, in the daemon's order, named as its log lines name them
-  // ("home.example.com", "@.example.net").
+  // ("home.example.com", "@.example.net"), an AAAA record with its type after the name
+  // ("home.example.com (AAAA)"). An A record and an AAAA record of one name are two records.
   std::vector<std::string> records;
 
   bool HasErrors() const;
@@ -59,7 +62,7 @@ CheckReport CheckConfigFile(const std::string& path);
 // the severity red (error) or magenta (warning), with ANSI escape sequences.
 std::string FindingText(std::string_view file, const CheckFinding& finding, bool colour);
 
-// The line that says what counts: "FILE: 2 records: home.example.com, www.example.org".
+// The line that says what counts: "FILE: 2 records: home.example.com, home.example.com (AAAA)".
 std::string RecordsText(std::string_view file, const std::vector<std::string>& records);
 
 }  // namespace vantrel

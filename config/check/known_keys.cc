@@ -1,6 +1,7 @@
 #include "config/check/known_keys.h"
 
 #include <algorithm>
+#include <string>
 
 #include "config/check/shown_text.h"
 
@@ -49,6 +50,33 @@ std::optional<std::string> hexToken(std::string_view name, std::string_view valu
   return message;
 }
 
+// The longest network interface name: IFNAMSIZ less its terminating NUL.
+constexpr std::size_t kMaxInterfaceName = 15;
+
+// A name the kernel would take for a network interface (its dev_valid_name): at most 15 bytes,
+// neither "." nor "..", and no '/', ':' or white space. Any other name makes every AAAA record
+// fail, each run, to find its address.
+std::optional<std::string> interfaceName(std::string_view name, std::string_view value) {
+  std::string reason;
+  if (value.size() > kMaxInterfaceName) {
+    reason = "it is ";
+    reason += std::to_string(value.size());
+    reason += " bytes long, and an interface name has at most 15";
+  } else if (value == "." || value == "..") {
+    reason = "'.' and '..' name no interface";
+  } else if (value.find_first_of("/: \t\n\v\f\r") != std::string_view::npos) {
+    reason = "an interface name holds no '/', ':' or white space";
+  } else {
+    return std::nullopt;
+  }
+  std::string message = singleQuoted(name);
+  message += " is ";
+  message += singleQuoted(ShownText(value));
+  message += ", which cannot be the name of a network interface: ";
+  message += reason;
+  return message;
+}
+
 // One line per key.
 constexpr KnownKey kKnownKeys[] = {
     {SectionKind::kCommon, "id", true, false, numericId},
@@ -58,8 +86,14 @@ constexpr KnownKey kKnownKeys[] = {
     {SectionKind::kCommon, "secret_key", false, true, nullptr},
     // dnspod.cn or dnspod.com; any other value leaves no login (config_check.cc says so).
     {SectionKind::kCommon, "site", false, false, nullptr},
+    // The interface whose global IPv6 address the AAAA records get (unused without them, which
+    // config_check.cc says); empty or absent: the IPv6 echo service is asked.
+    {SectionKind::kCommon, "ipv6_interface", false, false, interfaceName},
     {SectionKind::kRecord, "domain", true, false, nullptr},
     {SectionKind::kRecord, "prefix", true, false, nullptr},
+    // A or AAAA, absent or empty is A; any other value skips the section (config_check.cc says
+    // so).
+    {SectionKind::kRecord, "type", false, false, nullptr},
 };
 
 }  // namespace

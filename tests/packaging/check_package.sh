@@ -66,7 +66,7 @@ check_layout() {
   status=$?
   [ "$status" -eq 0 ] || fail "the example as shipped: exit status $status, expected 0"
   [ ! -s "$scratch/err" ] || fail "the example as shipped wrote to standard error: $(cat "$scratch/err")"
-  sed -E 's/^# ?((id|token|domain|prefix) =)/\1/' "$example" >"$scratch/uncommented.ini"
+  sed -E 's/^# ?((id|token|domain|prefix|type) =)/\1/' "$example" >"$scratch/uncommented.ini"
   "${env_run[@]}" timeout 2 "${emulator[@]}" "$root$binary" -c "$scratch/uncommented.ini" >/dev/null 2>&1
   status=$?
   [ "$status" -eq 124 ] || fail "the uncommented example: exit status $status, expected it to keep running"
@@ -87,7 +87,7 @@ check_layout() {
   status=$?
   [ "$status" -eq 0 ] || fail "vantrelctl check on the uncommented example: exit status $status: $(cat "$scratch/err")"
   "${env_run[@]}" timeout 10 "${emulator[@]}" "$ctl" check -c "$scratch/uncommented.ini" >"$scratch/out" 2>/dev/null
-  grep -qxF "$scratch/uncommented.ini: 2 records: home.example.com, @.example.net" "$scratch/out" ||
+  grep -qxF "$scratch/uncommented.ini: 3 records: home.example.com, @.example.net, home.example.com (AAAA)" "$scratch/out" ||
     fail "vantrelctl check on the uncommented example: $(cat "$scratch/out")"
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -212,25 +213,84 @@ ScriptedReply&& ScriptedReply::WithDelay(std::chrono::milliseconds wait) && {
   return std::move(*this);
 }
 
+namespace {
+
+// A socket address for `text` (IPv4, or IPv6 when it holds a ':') and `port`; false when `text`
+// is no address.
+bool socketAddress(const std::string& text, std::uint16_t port, sockaddr_storage& address,
+                   socklen_t& length) {
+  address = {};
+  if (text.find(':') == std::string::npos) {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    length = sizeof v4;
+    return ::inet_pton(AF_INET, text.c_str(), &v4.sin_addr) == 1;
+  }
+  auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+  v6.sin6_family = AF_INET6;
+  v6.sin6_port = htons(port);
+  length = sizeof v6;
+  return ::inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr) == 1;
+}
+
+std::uint16_t portOf(const sockaddr_storage& address) {
+  return ntohs(address.ss_family == AF_INET6
+                   ? reinterpret_cast<const sockaddr_in6&>(address).sin6_port
+                   : reinterpret_cast<const sockaddr_in&>(address).sin_port);
+}
+
+// A socket bound to `address`:`port`, or -1 with errno set.
+int boundSocket(const std::string& address, std::uint16_t port) {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  if (!socketAddress(address, port, storage, length)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  // [::1] alone, never IPv4 clients through a mapped address.
+  if (storage.ss_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// "[host]" for an IPv6 address, the host itself otherwise.
+std::string urlHost(std::string_view host) {
+  if (host.find(':') == std::string_view::npos || host.starts_with('[')) return std::string(host);
+  return "[" + std::string(host) + "]";
+}
+
+}  // namespace
+
+std::optional<std::string> Ipv6LoopbackUnavailable() {
+  const int fd = boundSocket("::1", 0);
+  if (fd < 0) return "cannot bind a socket to [::1]: " + std::string(std::strerror(errno));
+  ::close(fd);
+  return std::nullopt;
+}
+
 FakeHttpServer::FakeHttpServer(Options options) : options_(std::move(options)) {
   if (options_.tls) tls_context_ = NewTestServerContext();
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listen_fd_ < 0) throw std::runtime_error("fake server: socket failed");
-  const int yes = 1;
-  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(options_.port);
+  listen_fd_ = boundSocket(options_.address, options_.port);
+  sockaddr_storage address{};
   socklen_t length = sizeof address;
-  if (::inet_pton(AF_INET, options_.address.c_str(), &address.sin_addr) != 1 ||
-      ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listen_fd_, 64) != 0 ||
+  if (listen_fd_ < 0 || ::listen(listen_fd_, 64) != 0 ||
       ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(listen_fd_);
-    throw std::runtime_error("fake server: cannot listen on " + options_.address + ":" +
-                             std::to_string(options_.port));
+    const std::string reason = std::strerror(errno);
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+    throw std::runtime_error("fake server: cannot listen on " + urlHost(options_.address) + ":" +
+                             std::to_string(options_.port) + ": " + reason);
   }
-  port_ = ntohs(address.sin_port);
+  port_ = portOf(address);
   acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
@@ -244,7 +304,7 @@ FakeHttpServer::~FakeHttpServer() {
 
 std::string FakeHttpServer::Url(std::string_view path, std::string_view host) const {
   return std::string(options_.tls ? "https://" : "http://") +
-         std::string(host.empty() ? std::string_view(options_.address) : host) + ":" +
+         urlHost(host.empty() ? std::string_view(options_.address) : host) + ":" +
          std::to_string(port_) + std::string(path);
 }
 

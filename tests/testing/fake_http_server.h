@@ -1,5 +1,5 @@
 // A scripted HTTP/1.1 server on loopback, plain or HTTPS, for tests of anything that talks
-// HTTP. It listens on 127.0.0.1 (any free port unless one is asked for), serves each
+// HTTP. It listens on 127.0.0.1 or [::1] (any free port unless one is asked for), serves each
 // connection on its own thread (keep-alive honoured, so connection reuse is visible), records
 // every request, and answers each from a queue of scripted replies, then from a handler, else
 // with 500 "no scripted reply".
@@ -86,13 +86,18 @@ struct ScriptedReply {
   ScriptedReply&& WithDelay(std::chrono::milliseconds wait) &&;
 };
 
+// Why no server can listen on the IPv6 loopback here ("cannot bind a socket to [::1]: Cannot
+// assign requested address", where IPv6 is off), or nothing when one can. For GTEST_SKIP.
+std::optional<std::string> Ipv6LoopbackUnavailable();
+
 class FakeHttpServer {
  public:
   struct Options {
     bool tls = false;        // HTTPS with the certificate of tests/testing/test_certificates.h
     std::uint16_t port = 0;  // 0: any free port
-    // An IPv4 loopback address to listen on. The certificate names only 127.0.0.1, ::1 and
-    // localhost, so another address (127.0.0.2) shows a host-name mismatch.
+    // A loopback address to listen on: IPv4, or IPv6 ("::1", IPv6 clients only). The
+    // certificate names only 127.0.0.1, ::1 and localhost, so another address (127.0.0.2) shows
+    // a host-name mismatch. Where the machine has no IPv6 loopback, see Ipv6LoopbackUnavailable.
     std::string address = "127.0.0.1";
   };
   using Handler = std::function<ScriptedReply(const RecordedRequest&)>;
@@ -107,7 +112,7 @@ class FakeHttpServer {
   std::uint16_t port() const { return port_; }
   bool tls() const { return options_.tls; }
   // "http[s]://<host>:<port><path>", e.g. Url("/x", "localhost"); the host defaults to the
-  // listening address.
+  // listening address. An IPv6 host is written in brackets: "https://[::1]:PORT/".
   std::string Url(std::string_view path = "/", std::string_view host = {}) const;
 
   // Answers the next request not yet answered by an earlier queued reply.

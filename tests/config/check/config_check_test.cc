@@ -31,6 +31,8 @@ using testing::TempDir;
 constexpr char kToken[] = "0123456789abcdef0123456789abcdef";
 constexpr char kLogin[] = "[common]\nid = 123456\ntoken = 0123456789abcdef0123456789abcdef\n";
 constexpr char kRecord[] = "[domain<home>]\ndomain = example.com\nprefix = home\n";
+constexpr char kAaaaRecord[] =
+    "[domain<home6>]\ndomain = example.com\nprefix = home\ntype = AAAA\n";
 
 // The findings as vantrelctl prints them for a file named f.ini, without colour.
 std::vector<std::string> Lines(const CheckReport& report) {
@@ -51,7 +53,8 @@ Config DaemonConfig(const std::string& text) {
 std::vector<std::string> DaemonRecordNames(const Config& config) {
   std::vector<std::string> names;
   for (const DomainConfig& record : config.DomainList) {
-    names.push_back(record.Prefix + "." + record.Domain);
+    names.push_back(record.Prefix + "." + record.Domain +
+                    (record.Type == RecordType::kAAAA ? " (AAAA)" : ""));
   }
   return names;
 }
@@ -122,7 +125,7 @@ const std::vector<CheckCase>& CheckCases() {
            "home\n",
        {"f.ini:4: warning: 'tokne' is not read (did you mean 'token'?)",
         "f.ini:5: warning: 'user' is not read: [common] takes only 'id', 'token', 'secret_id', "
-        "'secret_key' and 'site'",
+        "'secret_key', 'site' and 'ipv6_interface'",
         "f.ini:7: warning: 'domian' is not read (did you mean 'domain'?)",
         "f.ini:9: warning: 'Prefix' is not read, key names are case-sensitive (write 'prefix')"}},
       {"a record without its prefix, and the prefix misspelt",
@@ -178,6 +181,50 @@ const std::vector<CheckCase>& CheckCases() {
         "value'",
         "f.ini:9: warning: this line is no section header: it does not end in ']'",
         "f.ini:10: warning: this section header has no name and is not read"}},
+      {"an A and an AAAA record of one name, the IPv6 address from an interface",
+       std::string(kLogin) + "ipv6_interface = eth0\n" + kRecord + kAaaaRecord +
+           "[domain<apex6>]\ndomain = example.net\nprefix = @\ntype = \"AAAA\"\n" +
+           "[domain<apex>]\ndomain = example.net\nprefix = @\ntype = A\n",
+       {}},
+      {"AAAA records and no interface: the echo service is asked",
+       std::string(kLogin) + kAaaaRecord,
+       {}},
+      {"record types vantrel does not know",
+       std::string(kLogin) + kRecord +
+           "[domain<a>]\ndomain = example.com\nprefix = a\ntype = aaaa\n" +
+           "[domain<b>]\ndomain = example.com\nprefix = b\ntype = AAA\n" +
+           "[domain<c>]\ndomain = example.com\nprefix = c\ntype = CNAME\n" +
+           "[domain<d>]\ndomain = example.com\nprefix = d\ntype =\n" +
+           "[domain<e>]\nprefix = e\ntype = a\n",
+       // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): each finding is one line, split to fit
+       {"f.ini:10: warning: [domain<a>] is skipped: 'type' must be 'A' or 'AAAA', not 'aaaa'; "
+        "record types are case-sensitive (write 'AAAA')",
+        "f.ini:14: warning: [domain<b>] is skipped: 'type' must be 'A' or 'AAAA', not 'AAA' (did "
+        "you mean 'AAAA'?)",
+        "f.ini:18: warning: [domain<c>] is skipped: 'type' must be 'A' or 'AAAA', not 'CNAME'",
+        "f.ini:23: warning: [domain<e>] is skipped: it has no 'domain'",
+        "f.ini:25: warning: [domain<e>] is skipped: 'type' must be 'A' or 'AAAA', not 'a'; record "
+        "types are case-sensitive (write 'A')"}},
+      {"the only record of a type vantrel does not know",
+       std::string(kLogin) + "[domain<v6>]\ndomain = example.com\nprefix = home\ntype = IPv6\n",
+       {"f.ini:7: warning: [domain<v6>] is skipped: 'type' must be 'A' or 'AAAA', not 'IPv6'",
+        "f.ini: error: no record section counts, so there is nothing to update: vantrel needs a "
+        "[domain<LABEL>] section with 'domain' and 'prefix'; the section on line 4 looks like a "
+        "record but does not count"}},
+      {"the type misspelt, so the record is an A record",
+       std::string(kLogin) + "[domain<v6>]\ndomain = example.com\nprefix = home\ntyp = AAAA\n",
+       {"f.ini:7: warning: 'typ' is not read (did you mean 'type'?)"}},
+      {"an interface but no AAAA record",
+       std::string(kLogin) + "ipv6_interface = eth0\n" + kRecord +
+           "[domain<v6>]\ndomain = example.com\nprefix = v6\ntype = AAAAA\n",
+       {"f.ini:4: warning: 'ipv6_interface' is not used: no AAAA record counts (a [domain<LABEL>] "
+        "section with 'type = AAAA')",
+        "f.ini:11: warning: [domain<v6>] is skipped: 'type' must be 'A' or 'AAAA', not 'AAAAA' "
+        "(did you mean 'AAAA'?)"}},
+      {"an interface name the kernel would refuse",
+       std::string(kLogin) + "ipv6_interface = eth0:1\n" + kAaaaRecord,
+       {"f.ini:4: warning: 'ipv6_interface' is 'eth0:1', which cannot be the name of a network "
+        "interface: an interface name holds no '/', ':' or white space"}},
   };
   return cases;
 }
@@ -200,8 +247,9 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnEveryCase) {
   }
 }
 
-// Files made from a complete one by the mistakes of the table's cases, a few at a time, picked
-// at random (from a fixed seed): the check's verdict and the daemon's agree on every one.
+// Files made from a complete one (an A record and an AAAA record) by the mistakes of the table's
+// cases, a few at a time, picked at random (from a fixed seed): the check's verdict and the
+// daemon's agree on every one, and so do the records and their types.
 TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
   // One slot per line: the right line first, then mistakes that may take its place.
   const std::vector<std::vector<std::string>> slots = {
@@ -209,20 +257,24 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
       {"id = 1", "id =", "ID = 1", "id 5", "", "[domain<a>]"},
       {"token = t", "token =", "Token = t", "token \"\"", "tokne = t", "token = t ; x"},
       {"", "id = 2", "token =", "[common]", "[misc]"},
+      {"", "ipv6_interface = eth0", "ipv6_interface = eth0/1", "ipv6_interface =", "type = AAAA"},
       {"[domain<a>]", "[domain <a>]", "[domain<>]", "[Domain<a>]", "[misc]", "[domain<a>"},
       {"domain = d", "domain =", "domian = d", "", "domain \"\""},
       {"prefix = p", "prefix = ", "Prefix = p", "prefix = www ; x", ""},
       {"", "prefix = q", "prefix =", "[domain<b>]"},
+      {"", "type = A", "type = AAAA", "type =", "type = aaaa", "type = MX"},
       {"[domain<b>]", "", "[common]", "[domain<a>]"},
       {"domain = e", "", "id = 3"},
       {"prefix = @", "", "prefix =", "token = u"},
+      {"type = AAAA", "", "type = A", "type = \"\"", "type = AAA", "Type = AAAA", "type = A A"},
       {"", "[common]"},
       {"", "secret_id = s", "secret_id =", "Secret_id = s"},
       {"", "secret_key = k", "secret_key =", "site = dnspod.com", "site = dnspod.org"},
   };
   std::mt19937 random(20261216);
   std::bernoulli_distribution mistake(0.15);
-  int counted = 0;  // files that set something up
+  int counted = 0;    // files that set something up
+  int with_aaaa = 0;  // files with an AAAA record that counts
   for (int i = 0; i < 3000; ++i) {
     std::string text;
     for (const std::vector<std::string>& slot : slots) {
@@ -241,7 +293,9 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
     ASSERT_EQ(report.HasErrors(), config.Empty());
     ASSERT_EQ(report.records, DaemonRecordNames(config));
     if (!config.Empty()) ++counted;
+    if (config.HasRecords(RecordType::kAAAA)) ++with_aaaa;
   }
+  EXPECT_GT(with_aaaa, 300);
   // Both verdicts come up often enough for the agreement to mean something.
   EXPECT_GT(counted, 300);
   EXPECT_LT(counted, 2700);
@@ -261,6 +315,55 @@ TEST(KnownKeysTest, EveryRequiredKeyIsOneTheDaemonNeeds) {
     without.erase(at + 1, without.find('\n', at + 1) - at);
     EXPECT_TRUE(DaemonConfig(without).Empty());
     EXPECT_TRUE(CheckConfigText(without).HasErrors());
+  }
+}
+
+// An A record and an AAAA record of one name are two records, each listed with its type.
+TEST(CheckConfigTextTest, ListsEachRecordWithItsType) {
+  const CheckReport report = CheckConfigText(std::string(kLogin) + kAaaaRecord + kRecord);
+  EXPECT_THAT(report.findings, IsEmpty());
+  EXPECT_THAT(report.records, ElementsAre("home.example.com (AAAA)", "home.example.com"));
+  EXPECT_EQ(RecordsText("f.ini", report.records),
+            "f.ini: 2 records: home.example.com (AAAA), home.example.com");
+}
+
+// The names the kernel takes for a network interface, and those it refuses.
+TEST(CheckConfigTextTest, Ipv6InterfaceMustBeAnInterfaceName) {
+  struct Case {
+    std::string written;  // the value as the file writes it
+    std::string shown;    // as the finding shows it
+    std::string reason;   // empty: no finding
+  };
+  const std::string kNoSuchBytes = "an interface name holds no '/', ':' or white space";
+  const std::string kDots = "'.' and '..' name no interface";
+  const Case cases[] = {
+      {"eth0", "", ""},
+      {"enp0s31f6", "", ""},
+      {"wg-home", "", ""},
+      {"br0.100", "", ""},
+      {"abcdefghijklmno", "", ""},  // 15 bytes
+      {"abcdefghijklmnop", "abcdefghijklmnop",
+       "it is 16 bytes long, and an interface name has at most 15"},
+      {"\"eth0 \"", "eth0 ", kNoSuchBytes},
+      {"eth 0", "eth 0", kNoSuchBytes},
+      {"eth0\t1", "eth0\\u{0009}1", kNoSuchBytes},
+      {"eth0/1", "eth0/1", kNoSuchBytes},
+      {"eth0:1", "eth0:1", kNoSuchBytes},
+      {".", ".", kDots},
+      {"..", "..", kDots},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const CheckReport report =
+        CheckConfigText(std::string(kLogin) + "ipv6_interface = " + c.written + "\n" + kAaaaRecord);
+    EXPECT_FALSE(report.HasErrors());
+    if (c.reason.empty()) {
+      EXPECT_THAT(report.findings, IsEmpty());
+    } else {
+      EXPECT_THAT(Lines(report),
+                  ElementsAre("f.ini:4: warning: 'ipv6_interface' is '" + c.shown +
+                              "', which cannot be the name of a network interface: " + c.reason));
+    }
   }
 }
 

@@ -611,6 +611,114 @@ TEST(HttpExchangeTest, GoesThroughTheProxyTheEnvironmentNames) {
   EXPECT_THAT(proxy.Requests(), SizeIs(1));
 }
 
+// Every proxy variable names a dead end: the IPv6 tests reach the fakes directly, as loopback
+// always is, whatever the environment that runs them says.
+std::map<std::string, std::string> deadEndProxies(const ClosedLoopbackPort& closed) {
+  std::map<std::string, std::string> values;
+  for (const char* name :
+       {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
+    values[name] = closed.Url("");
+  }
+  return values;
+}
+
+TEST(HttpExchangeIpv6Test, GetOverIpv6ReachesAnHttpsServerOnTheIpv6Loopback) {
+  if (const std::optional<std::string> reason = testing::Ipv6LoopbackUnavailable()) {
+    GTEST_SKIP() << *reason;
+  }
+  const ClosedLoopbackPort closed;
+  const ScopedProxyEnvironment environment(deadEndProxies(closed));
+  FakeHttpServer server(FakeHttpServer::Options{.tls = true, .address = "::1"});
+  ASSERT_EQ(server.Url("/ip"), "https://[::1]:" + std::to_string(server.port()) + "/ip");
+  server.Enqueue(ScriptedReply::Text(200, "2001:db8::7\n"));
+  HttpClient client(testSettings());
+
+  const Result<std::string> reply = client.GetOverIpv6(server.Url("/ip"));
+
+  EXPECT_THAT(reply.error, IsOk());
+  EXPECT_EQ(reply.value, "2001:db8::7\n");
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_THAT(requests, SizeIs(1));
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/ip");
+  EXPECT_THAT(requests[0].Header("Host"), Optional(Eq("[::1]:" + std::to_string(server.port()))));
+  EXPECT_THAT(requests[0].Header("User-Agent"), Optional(Eq(expectedUserAgent())));
+}
+
+// Each exchange sets the address family itself: a handle back from an IPv6-only GET goes on to
+// reach IPv4 hosts, and a connection kept from a GET over IPv4 does not carry an IPv6-only one.
+TEST(HttpExchangeIpv6Test, GetOverIpv6NeverReachesAnIpv4HostAndLeavesOtherGetsAlone) {
+  const ClosedLoopbackPort closed;
+  const ScopedProxyEnvironment environment(deadEndProxies(closed));
+  FakeHttpServer server(withTls());  // 127.0.0.1 only
+  server.SetHandler([](const RecordedRequest&) { return ScriptedReply::Text(200, "203.0.113.7"); });
+  HttpClient client(testSettings());
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const Result<std::string> over_ipv6 = client.GetOverIpv6(server.Url());
+    EXPECT_THAT(over_ipv6.error, FailsWith(Not(IsEmpty())));
+    EXPECT_TRUE(over_ipv6.error.IsNoAnswer());
+    EXPECT_EQ(over_ipv6.value, "");
+
+    const Result<std::string> plain = client.Get(server.Url());
+    EXPECT_THAT(plain.error, IsOk());
+    EXPECT_EQ(plain.value, "203.0.113.7");
+  }
+  // Only the plain GETs arrived.
+  EXPECT_EQ(server.RequestCount(), 2u);
+}
+
+// A redirect to an IPv4 host ends an IPv6-only chain; the same chain over a plain GET goes on.
+TEST(HttpExchangeIpv6Test, GetOverIpv6KeepsEveryHopOfTheChainOnIpv6) {
+  if (const std::optional<std::string> reason = testing::Ipv6LoopbackUnavailable()) {
+    GTEST_SKIP() << *reason;
+  }
+  const ClosedLoopbackPort closed;
+  const ScopedProxyEnvironment environment(deadEndProxies(closed));
+  FakeHttpServer v6(FakeHttpServer::Options{.tls = true, .address = "::1"});
+  FakeHttpServer v4(withTls());
+  v6.SetHandler([&](const RecordedRequest&) { return ScriptedReply::Redirect(302, v4.Url()); });
+  v4.SetHandler([](const RecordedRequest&) { return ScriptedReply::Text(200, "203.0.113.7"); });
+  HttpClient client(testSettings());
+
+  const Result<std::string> over_ipv6 = client.GetOverIpv6(v6.Url());
+  EXPECT_THAT(over_ipv6.error, FailsWith(Not(IsEmpty())));
+  EXPECT_EQ(over_ipv6.value, "");
+  EXPECT_EQ(v6.RequestCount(), 1u);
+  EXPECT_EQ(v4.RequestCount(), 0u);
+
+  const Result<std::string> plain = client.Get(v6.Url());
+  EXPECT_THAT(plain.error, IsOk());
+  EXPECT_EQ(plain.value, "203.0.113.7");
+  EXPECT_EQ(v4.RequestCount(), 1u);
+}
+
+// An exchange that does not override GetOverIpv6 sends nothing and says it got no answer.
+TEST(HttpExchangeIpv6Test, TheDefaultGetOverIpv6FailsWithoutSending) {
+  class CountingExchange : public HttpExchange {
+   public:
+    Result<std::string> PostForm(const std::string&, const Form&) override { return sent(); }
+    Result<std::string> Post(const std::string&, const RequestBody&) override { return sent(); }
+    Result<std::string> Get(const std::string&) override { return sent(); }
+    int calls = 0;
+
+   private:
+    Result<std::string> sent() {
+      ++calls;
+      return {"203.0.113.7", Error()};
+    }
+  };
+  CountingExchange exchange;
+
+  const Result<std::string> reply = exchange.GetOverIpv6("https://echo.invalid/");
+
+  EXPECT_THAT(reply.error, FailsWith(HasSubstr("https://echo.invalid/")));
+  EXPECT_TRUE(reply.error.IsNoAnswer());
+  EXPECT_EQ(reply.value, "");
+  EXPECT_EQ(exchange.calls, 0);
+}
+
 TEST(ConcurrentHttpClientTest, ManyThreadsShareOneClient) {
   constexpr int kThreads = 8;
   constexpr int kCallsPerThread = 4;

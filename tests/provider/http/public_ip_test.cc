@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "provider/http/http_exchange.h"
 #include "provider/http/public_ip.h"
@@ -16,7 +19,9 @@ namespace {
 
 using ::testing::AllOf;
 using testing::ClosedLoopbackPort;
+using ::testing::ElementsAre;
 using ::testing::Eq;
+using testing::FailsAs;
 using testing::FailsWith;
 using testing::FakeHttpServer;
 using ::testing::HasSubstr;
@@ -104,10 +109,146 @@ TEST_F(PublicIpTest, ExchangeFailuresPassTheirErrorOn) {
   EXPECT_THAT(slow.error, FailsWith(HasSubstr("timed out")));
 }
 
+// An echo service reached over IPv6 only: GetOverIpv6 answers `reply` and records the URL; any
+// other exchange fails, so an answer can only have come through GetOverIpv6.
+class Ipv6Echo : public HttpExchange {
+ public:
+  explicit Ipv6Echo(Result<std::string> reply) : reply_(std::move(reply)) {}
+
+  Result<std::string> PostForm(const std::string& url, const Form&) override { return other(url); }
+  Result<std::string> Post(const std::string& url, const RequestBody&) override {
+    return other(url);
+  }
+  Result<std::string> Get(const std::string& url) override { return other(url); }
+  Result<std::string> GetOverIpv6(const std::string& url) override {
+    urls.push_back(url);
+    return reply_;
+  }
+
+  std::vector<std::string> urls;
+
+ private:
+  static Result<std::string> other(const std::string& url) {
+    return {{}, Error::Fail("not over IPv6: " + url)};
+  }
+  Result<std::string> reply_;
+};
+
+TEST(PublicIpv6Test, ReadsTheAddressFromTheReplyInCanonicalText) {
+  struct Case {
+    std::string body;
+    std::string address;  // empty: "IPv6 address not found"
+  };
+  const Case cases[] = {
+      {"2001:db8::7\n", "2001:db8::7"},
+      {"  2001:db8::7 \r\n\t", "2001:db8::7"},
+      // Unicode white space: U+3000 before, U+00A0 and U+2028 after.
+      {"\xe3\x80\x80"
+       "2001:db8::7\xc2\xa0\xe2\x80\xa8",
+       "2001:db8::7"},
+      // RFC 5952: lower case, no leading zeros, the longest run of zero groups (the first of
+      // two as long) as "::", never a single zero group.
+      {"2001:DB8::ABCD", "2001:db8::abcd"},
+      {"2001:0db8:0000:0000:0000:0000:0000:0007", "2001:db8::7"},
+      {"2001:db8:0:0:1:0:0:7", "2001:db8::1:0:0:7"},
+      {"2001:db8:0:1:0:0:0:7", "2001:db8:0:1::7"},
+      {"2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},
+      {"2001:db8::0:1:0:0:0", "2001:db8:0:0:1::"},
+      // IPv4, plain or IPv4-mapped, is no IPv6 address.
+      {"203.0.113.7\n", ""},
+      {"::ffff:203.0.113.7", ""},
+      {"::FFFF:CB00:7107", ""},
+      {"", ""},
+      {" \r\n\t", ""},
+      {"<html><body>Not Found</body></html>", ""},
+      {"ipv6.example.net", ""},
+      {"2001:db8::7 2001:db8::8", ""},
+      {"2001:db8::g", ""},
+      {"2001:db8:::7", ""},
+      {"fe80::1%eth0", ""},
+      {"[2001:db8::7]", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    Ipv6Echo echo({c.body, Error()});
+    const Result<std::string> address = GetPublicNetworkIpv6(echo, "https://echo.invalid/");
+    if (c.address.empty()) {
+      EXPECT_THAT(address.error, FailsWith(Eq("IPv6 address not found")));
+    } else {
+      EXPECT_THAT(address.error, IsOk());
+    }
+    EXPECT_EQ(address.value, c.address);
+    EXPECT_THAT(echo.urls, ElementsAre("https://echo.invalid/"));
+  }
+}
+
+TEST_F(PublicIpTest, Ipv6ExchangeFailuresPassTheirErrorOn) {
+  // The exchange's error, unchanged; a body that came with it is not read.
+  Ipv6Echo unanswered(
+      {"2001:db8::7", Error::Fail(ErrorKind::kNoAnswer, "Could not resolve host: x", "6")});
+  const Result<std::string> failed = GetPublicNetworkIpv6(unanswered, "https://echo.invalid/");
+  EXPECT_THAT(failed.error, FailsAs(ErrorKind::kNoAnswer, "6", "Could not resolve host: x"));
+  EXPECT_EQ(failed.value, "");
+
+  // An exchange that cannot keep to IPv6 (the default GetOverIpv6) asks nothing, though its
+  // other requests would answer an address.
+  class WithoutIpv6 : public HttpExchange {
+   public:
+    Result<std::string> PostForm(const std::string&, const Form&) override { return sent(); }
+    Result<std::string> Post(const std::string&, const RequestBody&) override { return sent(); }
+    Result<std::string> Get(const std::string&) override { return sent(); }
+    int calls = 0;
+
+   private:
+    Result<std::string> sent() {
+      ++calls;
+      return {"2001:db8::7", Error()};
+    }
+  };
+  WithoutIpv6 without_ipv6;
+  const Result<std::string> unable = GetPublicNetworkIpv6(without_ipv6, "https://echo.invalid/");
+  EXPECT_TRUE(unable.error.IsNoAnswer());
+  EXPECT_THAT(unable.error, FailsWith(Not(Eq("IPv6 address not found"))));
+  EXPECT_EQ(unable.value, "");
+  EXPECT_EQ(without_ipv6.calls, 0);
+
+  // The real client, to an echo that listens on 127.0.0.1 alone: never reached over IPv6.
+  server_.Enqueue(ScriptedReply::Text(200, "2001:db8::8\n"));
+  const Result<std::string> over_ipv4 = GetPublicNetworkIpv6(client_, server_.Url());
+  EXPECT_TRUE(over_ipv4.error.IsNoAnswer());
+  EXPECT_THAT(over_ipv4.error, FailsWith(Not(Eq("IPv6 address not found"))));
+  EXPECT_EQ(over_ipv4.value, "");
+  EXPECT_EQ(server_.RequestCount(), 0u);
+}
+
+// Over the real client, to an echo on the IPv6 loopback.
+TEST_F(PublicIpTest, AsksTheEchoOverIpv6) {
+  if (const std::optional<std::string> reason = testing::Ipv6LoopbackUnavailable()) {
+    GTEST_SKIP() << *reason;
+  }
+  FakeHttpServer v6(FakeHttpServer::Options{.tls = true, .address = "::1"});
+  v6.Enqueue(ScriptedReply::Text(200, "2001:DB8:0:0:0:0:0:7\n"));
+
+  const Result<std::string> address = GetPublicNetworkIpv6(client_, v6.Url());
+
+  EXPECT_THAT(address.error, IsOk());
+  EXPECT_EQ(address.value, "2001:db8::7");
+  ASSERT_EQ(v6.RequestCount(), 1u);
+  EXPECT_EQ(v6.Requests()[0].method, "GET");
+  EXPECT_EQ(v6.Requests()[0].target, "/");
+}
+
 TEST(PublicIpEchoUrlTest, IsAnHttpsRootUrl) {
   EXPECT_TRUE(PublicIpEchoUrl().starts_with("https://")) << PublicIpEchoUrl();
   EXPECT_TRUE(PublicIpEchoUrl().ends_with("/")) << PublicIpEchoUrl();
   EXPECT_EQ(PublicIpEchoUrl().find('/', 8), PublicIpEchoUrl().size() - 1) << PublicIpEchoUrl();
+}
+
+TEST(PublicIpEchoUrlTest, TheIpv6EchoIsAnHttpsRootUrl) {
+  const std::string& url = PublicIpv6EchoUrl();
+  EXPECT_TRUE(url.starts_with("https://")) << url;
+  EXPECT_TRUE(url.ends_with("/")) << url;
+  EXPECT_EQ(url.find('/', 8), url.size() - 1) << url;
 }
 
 }  // namespace
