@@ -390,7 +390,9 @@ class Checker {
     }
   }
 
-  // The daemon skips a section whose type it does not know.
+  // The daemon skips a section whose type it does not know. An error although the daemon runs
+  // the other records: a type is written on purpose, and a record meant to count would
+  // otherwise go unmaintained without a word.
   void checkRecordType(const SeenSection& section) {
     const SeenKey* type = section.Find("type");
     if (type == nullptr || RecordTypeFromText(std::string(type->value))) return;
@@ -405,7 +407,7 @@ class Checker {
     } else if (!nearest.empty()) {
       message += " (did you mean " + inQuotes(nearest) + "?)";
     }
-    add(Severity::kWarning, type->line, message);
+    add(Severity::kError, type->line, message);
     notCounted(section);
   }
 

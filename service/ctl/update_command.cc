@@ -28,7 +28,8 @@ std::string reportLine(const Report& report, const std::string& ip) {
 
 int runUpdateCommand(const CtlArguments& args, CtlIo& io) {
   const std::string path = args.Value("config", kDefaultConfigFile);
-  // The daemon would do nothing with a file that has errors: say why, as `check` does.
+  // A file with errors is not run (the daemon would do nothing with most of them, or skip a
+  // record meant to count): say why, as `check` does.
   const CheckReport check = CheckConfigFile(path);
   if (check.HasErrors()) {
     std::string findings;

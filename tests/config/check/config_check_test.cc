@@ -50,6 +50,17 @@ Config DaemonConfig(const std::string& text) {
   return ConfigFromDocument(document);
 }
 
+// Whether the daemon skips a record section for its type alone, which the check calls an error
+// although the daemon goes on with the other records.
+bool DaemonSkipsAType(const std::string& text) {
+  IniDocument document;
+  document.LoadText(text);
+  for (const std::string& name : document.GetNames(kRecordSectionPattern)) {
+    if (!RecordTypeFromText(document.GetString(name, "type"))) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> DaemonRecordNames(const Config& config) {
   std::vector<std::string> names;
   for (const DomainConfig& record : config.DomainList) {
@@ -197,17 +208,17 @@ const std::vector<CheckCase>& CheckCases() {
            "[domain<d>]\ndomain = example.com\nprefix = d\ntype =\n" +
            "[domain<e>]\nprefix = e\ntype = a\n",
        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): each finding is one line, split to fit
-       {"f.ini:10: warning: [domain<a>] is skipped: 'type' must be 'A' or 'AAAA', not 'aaaa'; "
+       {"f.ini:10: error: [domain<a>] is skipped: 'type' must be 'A' or 'AAAA', not 'aaaa'; "
         "record types are case-sensitive (write 'AAAA')",
-        "f.ini:14: warning: [domain<b>] is skipped: 'type' must be 'A' or 'AAAA', not 'AAA' (did "
+        "f.ini:14: error: [domain<b>] is skipped: 'type' must be 'A' or 'AAAA', not 'AAA' (did "
         "you mean 'AAAA'?)",
-        "f.ini:18: warning: [domain<c>] is skipped: 'type' must be 'A' or 'AAAA', not 'CNAME'",
+        "f.ini:18: error: [domain<c>] is skipped: 'type' must be 'A' or 'AAAA', not 'CNAME'",
         "f.ini:23: warning: [domain<e>] is skipped: it has no 'domain'",
-        "f.ini:25: warning: [domain<e>] is skipped: 'type' must be 'A' or 'AAAA', not 'a'; record "
+        "f.ini:25: error: [domain<e>] is skipped: 'type' must be 'A' or 'AAAA', not 'a'; record "
         "types are case-sensitive (write 'A')"}},
       {"the only record of a type vantrel does not know",
        std::string(kLogin) + "[domain<v6>]\ndomain = example.com\nprefix = home\ntype = IPv6\n",
-       {"f.ini:7: warning: [domain<v6>] is skipped: 'type' must be 'A' or 'AAAA', not 'IPv6'",
+       {"f.ini:7: error: [domain<v6>] is skipped: 'type' must be 'A' or 'AAAA', not 'IPv6'",
         "f.ini: error: no record section counts, so there is nothing to update: vantrel needs a "
         "[domain<LABEL>] section with 'domain' and 'prefix'; the section on line 4 looks like a "
         "record but does not count"}},
@@ -219,7 +230,7 @@ const std::vector<CheckCase>& CheckCases() {
            "[domain<v6>]\ndomain = example.com\nprefix = v6\ntype = AAAAA\n",
        {"f.ini:4: warning: 'ipv6_interface' is not used: no AAAA record counts (a [domain<LABEL>] "
         "section with 'type = AAAA')",
-        "f.ini:11: warning: [domain<v6>] is skipped: 'type' must be 'A' or 'AAAA', not 'AAAAA' "
+        "f.ini:11: error: [domain<v6>] is skipped: 'type' must be 'A' or 'AAAA', not 'AAAAA' "
         "(did you mean 'AAAA'?)"}},
       {"an interface name the kernel would refuse",
        std::string(kLogin) + "ipv6_interface = eth0:1\n" + kAaaaRecord,
@@ -242,7 +253,7 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnEveryCase) {
     SCOPED_TRACE(c.what);
     const CheckReport report = CheckConfigText(c.text);
     const Config config = DaemonConfig(c.text);
-    EXPECT_EQ(report.HasErrors(), config.Empty());
+    EXPECT_EQ(report.HasErrors(), config.Empty() || DaemonSkipsAType(c.text));
     EXPECT_EQ(report.records, DaemonRecordNames(config));
   }
 }
@@ -290,7 +301,7 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
     SCOPED_TRACE(text);
     const CheckReport report = CheckConfigText(text);
     const Config config = DaemonConfig(text);
-    ASSERT_EQ(report.HasErrors(), config.Empty());
+    ASSERT_EQ(report.HasErrors(), config.Empty() || DaemonSkipsAType(text));
     ASSERT_EQ(report.records, DaemonRecordNames(config));
     if (!config.Empty()) ++counted;
     if (config.HasRecords(RecordType::kAAAA)) ++with_aaaa;
