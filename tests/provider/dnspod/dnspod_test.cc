@@ -14,6 +14,7 @@
 #include "tests/provider/dnspod/record_printers.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/exchange_wrapper.h"
+#include "tests/testing/record_table.h"
 
 namespace vantrel {
 namespace {
@@ -491,6 +492,79 @@ TEST_F(DnspodTest, TellsARefusedAccountFromOtherFailures) {
   api_.Reply("<html>");
   const Error undecodable = client_.FindRecord("example.com", "home", "A").error;
   EXPECT_TRUE(undecodable.IsNoAnswer()) << undecodable.Message();
+}
+
+// The client against the record API's stand-in (tests/testing/record_table.h), which answers
+// as the provider documents: each type is set through its own call, the other record of the
+// same name stays as it is, and the TTL is kept.
+class DnspodWithRecordTableTest : public ::testing::Test {
+ protected:
+  DnspodWithRecordTableTest() {
+    table_.Add("example.com", {.id = "21", .name = "home", .value = "203.0.113.7"});
+    table_.Add("example.com",
+               {.id = "22", .name = "home", .value = "2001:db8::7", .type = "AAAA", .ttl = "120"});
+  }
+
+  testing::RecordTable table_;
+  FormPostExchange exchange_{[this](const std::string& url, const Form& form) {
+    const std::string base = std::string(kApi) + "/";
+    EXPECT_THAT(url, StartsWith(base));
+    return Result<std::string>{table_.Answer(url.substr(base.size()), form), Error()};
+  }};
+  DNSPod client_{kLogin, exchange_, kApi};
+};
+
+TEST_F(DnspodWithRecordTableTest, SetsEachTypeThroughItsOwnCall) {
+  const Result<FoundRecord> aaaa = client_.FindRecord("example.com", "home", "AAAA");
+  ASSERT_THAT(aaaa.error, IsOk());
+  ASSERT_THAT(client_.SetRecord("example.com", aaaa.value, "2001:db8::23"), IsOk());
+  EXPECT_EQ(table_.Value("example.com", "home", "AAAA"), "2001:db8::23");
+  EXPECT_EQ(table_.Value("example.com", "home"), "203.0.113.7");
+  EXPECT_EQ(table_.applied_changes(), 1u);
+
+  const Result<FoundRecord> a = client_.FindRecord("example.com", "home", "A");
+  ASSERT_THAT(a.error, IsOk());
+  ASSERT_THAT(client_.SetRecord("example.com", a.value, "198.51.100.23"), IsOk());
+  EXPECT_EQ(table_.Value("example.com", "home"), "198.51.100.23");
+  EXPECT_EQ(table_.Value("example.com", "home", "AAAA"), "2001:db8::23");
+  EXPECT_EQ(table_.applied_changes(), 2u);
+
+  const Result<FoundRecord> again = client_.FindRecord("example.com", "home", "AAAA");
+  ASSERT_THAT(again.error, IsOk());
+  EXPECT_EQ(again.value.value, "2001:db8::23");
+  EXPECT_EQ(again.value.ttl, "120");
+}
+
+// What the stand-in refuses, the client reports as the provider's refusal of the call, and
+// nothing changes.
+TEST_F(DnspodWithRecordTableTest, RefusedChangesLeaveTheRecordsAsTheyWere) {
+  const std::string line = "默认";
+  const struct {
+    const char* label;
+    FoundRecord record;
+    std::string value;
+    std::string code;
+  } cases[] = {
+      {"IPv4 value for an AAAA record",
+       {"22", "home", "AAAA", "", line, "0"},
+       "198.51.100.1",
+       "34"},
+      {"malformed IPv6 value", {"22", "home", "AAAA", "", line, "0"}, "2001:db8::zz", "34"},
+      {"another record's type", {"21", "home", "AAAA", "", line, "0"}, "2001:db8::1", "27"},
+      {"unknown id", {"99", "home", "AAAA", "", line, "0"}, "2001:db8::1", "8"},
+      {"another name", {"22", "www", "AAAA", "", line, "0"}, "2001:db8::1", "22"},
+      {"another line", {"22", "home", "AAAA", "", "电信", "0"}, "2001:db8::1", "26"},
+      {"an AAAA record through Record.Ddns", {"22", "home", "A", "", line, "0"}, "192.0.2.1", "8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Error error = client_.SetRecord("example.com", c.record, c.value);
+    EXPECT_EQ(error.Kind(), ErrorKind::kRejected);
+    EXPECT_EQ(error.Code(), c.code);
+  }
+  EXPECT_EQ(table_.Value("example.com", "home"), "203.0.113.7");
+  EXPECT_EQ(table_.Value("example.com", "home", "AAAA"), "2001:db8::7");
+  EXPECT_EQ(table_.applied_changes(), 0u);
 }
 
 // The cache keeps what fits in its bound, dropping the least recently stored or loaded entries,
