@@ -17,10 +17,11 @@ namespace vantrel {
 struct FoundRecord {
   std::string id;
   std::string name;     // the prefix ("www", "@")
-  std::string type;     // "A", ...
+  std::string type;     // "A", "AAAA", ...
   std::string value;    // as the API holds it
   std::string line;     // the resolution line's name ("默认")
   std::string line_id;  // and its id, where the API gives one
+  std::string ttl{};    // its TTL in seconds, where the API gives one and a change must repeat it
 };
 
 class RecordApi {

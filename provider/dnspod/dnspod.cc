@@ -144,9 +144,9 @@ Result<FoundRecord> DNSPod::FindRecord(const std::string& domain, const std::str
     if (record.Name != name || record.Type != type) continue;
     // The first match decides, also when it lacks the id that a change would need.
     if (record.Id.empty()) break;
-    return {
-        FoundRecord{record.Id, record.Name, record.Type, record.Value, record.Line, record.LineId},
-        Error()};
+    return {FoundRecord{record.Id, record.Name, record.Type, record.Value, record.Line,
+                        record.LineId, record.Ttl},
+            Error()};
   }
   return {{}, notFound(*list, domain, name, type)};
 }
@@ -159,8 +159,23 @@ Error DNSPod::SetRecord(const std::string& domain, const FoundRecord& record,
   form["sub_domain"] = {record.name};
   form["record_line"] = {record.line};
   form["value"] = {value};
-  Result<std::string> reply = exchange_.PostForm(api_base_ + "/Record.Ddns", form);
+  std::string url = api_base_;
+  if (record.type == "AAAA") {
+    // "Record.Ddns" documents its value as an IPv4 address only. "Record.Modify" sets a record
+    // of any type, and takes its type and, apart from the value, its TTL, which would otherwise
+    // fall back to a default ("Record.Modify" at
+    // https://docs.dnspod.com/api/5fe1a5a16e336701a2111c76/ and at
+    // https://dnspod.github.io/dnspod-api-doc/records.html: domain or domain_id, record_id,
+    // sub_domain, record_type, record_line or record_line_id, value, ttl).
+    form["record_type"] = {record.type};
+    if (!record.ttl.empty()) form["ttl"] = {record.ttl};
+    url += "/Record.Modify";
+  } else {
+    url += "/Record.Ddns";
+  }
+  Result<std::string> reply = exchange_.PostForm(url, form);
   if (!reply.error.ok()) return noAnswer(reply.error);
+  // Both calls answer a status and the record; only the status is read.
   DdnsReply ddns;
   if (Error e = DecodeDdnsReply(reply.value, ddns); !e.ok()) {
     return Error::Fail(ErrorKind::kNoAnswer, e.Message());

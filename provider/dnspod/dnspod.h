@@ -1,5 +1,6 @@
-// DNSPod: the client of the DNSPod record API ("Record.List" and "Record.Ddns") behind the
-// record-API seam (provider/record_api.h), with a per-domain cache of the latest record list.
+// DNSPod: the client of the DNSPod record API ("Record.List", "Record.Ddns" and "Record.Modify")
+// behind the record-API seam (provider/record_api.h), with a per-domain cache of the latest record
+// list.
 //
 // One client is shared by every update run; all members are safe to call from several
 // threads at once, also for the same domain.
@@ -64,15 +65,15 @@ class RecordCache {
   std::size_t bytes_ = 0;                 // guarded by mutex_
 };
 
-// The record API over DNSPod's token API: "Record.List" finds a record and "Record.Ddns" sets
-// its value. Answers whose status code is account-level (provider/dnspod/account_codes.h) are
-// kAccountRefused errors, or kAccountHeld where DNSPod holds the account for an hour; any other
-// status than "1" is kRejected. Errors carry DNSPod's status code and message, the message
-// dropped when it holds the token's secret part.
+// The record API over DNSPod's token API: "Record.List" finds a record, "Record.Ddns" sets the
+// value of an A record and "Record.Modify" that of an AAAA record. Answers whose status code is
+// account-level (provider/dnspod/account_codes.h) are kAccountRefused errors, or kAccountHeld where
+// DNSPod holds the account for an hour; any other status than "1" is kRejected. Errors carry
+// DNSPod's status code and message, the message dropped when it holds the token's secret part.
 class DNSPod final : public RecordApi {
  public:
-  // A client that posts through `exchange` to `api_base` + "/Record.List" and "/Record.Ddns".
-  // `exchange` must outlive the client.
+  // A client that posts through `exchange` to `api_base` + "/Record.List", "/Record.Ddns" and
+  // "/Record.Modify". `exchange` must outlive the client.
   DNSPod(std::string login_token, HttpExchange& exchange, std::string api_base);
 
   std::string_view Name() const override { return "DNSPod"; }
@@ -90,7 +91,9 @@ class DNSPod final : public RecordApi {
   // record without an id counts as none ("record not found").
   Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
                                  const std::string& type) override;
-  // Posts "Record.Ddns" with the record's id and line, its name as sub_domain, and `value`.
+  // Posts "Record.Ddns" with the record's id and line, its name as sub_domain, and `value`; for
+  // an AAAA record, "Record.Modify" with the same and the record's type and TTL (none when
+  // `record.ttl` is empty). Both replies are read alike: status code "1" is success.
   Error SetRecord(const std::string& domain, const FoundRecord& record,
                   const std::string& value) override;
 

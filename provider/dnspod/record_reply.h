@@ -73,14 +73,14 @@ struct DdnsStatus {
   friend bool operator==(const DdnsStatus&, const DdnsStatus&) = default;
 };
 
-// The reply of "Record.Ddns".
+// The reply of "Record.Ddns", and of "Record.Modify", which is shaped alike.
 struct DdnsReply {
   DdnsStatus Status{};
 
   friend bool operator==(const DdnsReply&, const DdnsReply&) = default;
 };
 
-// The status alone of any reply of the record API ("Record.List", "Record.Ddns"), with its
+// The status alone of any reply of the record API ("Record.List", "Record.Ddns", ...), with its
 // message: the rest of the reply is skipped, whatever it holds.
 struct ReplyStatus {
   ListStatus Status{};

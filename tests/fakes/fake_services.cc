@@ -10,6 +10,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace vantrel::fakes {
@@ -56,6 +57,8 @@ std::string FakeServiceStats::ToLine() const {
       {"list", list_requests},
       {"ddns", ddns_requests},
       {"ddns_applied", ddns_applied},
+      {"modify", modify_requests},
+      {"modify_applied", modify_applied},
       {"api_5xx", api_server_errors},
       {"api_bad_status", api_bad_status},
       {"api_garbage", api_garbage},
@@ -80,17 +83,30 @@ struct FakeServices::State {
         table(options.login_token) {
     int next_id = 16'000'001;
     const auto id = [&next_id] { return std::to_string(next_id++); };
+    const auto initial = [](const std::string& type) {
+      return type == "AAAA" ? "2001:db8::1" : "192.0.2.1";
+    };
     std::set<std::string> domains;
+    std::set<std::tuple<std::string, std::string, std::string>> configured;
+    for (const FakeRecord& record : options.records) {
+      configured.emplace(record.domain, record.name, record.type);
+    }
     for (const FakeRecord& record : options.records) {
       // The list also holds the apex's NS records (RecordListJson) and a mail exchanger.
       if (domains.insert(record.domain).second) {
         table.Add(record.domain,
                   {.id = id(), .name = "mail", .value = "mx.example.net.", .type = "MX"});
       }
-      // An AAAA record of the same name first: the client must pick the A record.
-      table.Add(record.domain,
-                {.id = id(), .name = record.name, .value = "2001:db8::1", .type = "AAAA"});
-      table.Add(record.domain, {.id = id(), .name = record.name, .value = "192.0.2.1"});
+      // A record of the other address type and the same name first: the client must pick the
+      // one of its own type.
+      const std::string other = record.type == "AAAA" ? "A" : "AAAA";
+      if (!configured.contains({record.domain, record.name, other})) {
+        table.Add(record.domain,
+                  {.id = id(), .name = record.name, .value = initial(other), .type = other});
+      }
+      table.Add(
+          record.domain,
+          {.id = id(), .name = record.name, .value = initial(record.type), .type = record.type});
     }
   }
 
@@ -165,6 +181,8 @@ ScriptedReply FakeServices::State::Api(const RecordedRequest& request) {
     count(&FakeServiceStats::list_requests);
   } else if (path == "/Record.Ddns") {
     count(&FakeServiceStats::ddns_requests);
+  } else if (path == "/Record.Modify") {
+    count(&FakeServiceStats::modify_requests);
   } else {
     return ScriptedReply::Text(404, "not found");
   }
@@ -180,7 +198,10 @@ ScriptedReply FakeServices::State::Api(const RecordedRequest& request) {
 
   const std::uint64_t applied_before = table.applied_changes();
   std::string body = table.Answer(endpoint, form);
-  if (table.applied_changes() != applied_before) count(&FakeServiceStats::ddns_applied);
+  if (table.applied_changes() != applied_before) {
+    count(endpoint == "Record.Modify" ? &FakeServiceStats::modify_applied
+                                      : &FakeServiceStats::ddns_applied);
+  }
   return deliver(roll, std::move(body));
 }
 

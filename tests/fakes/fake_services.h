@@ -39,10 +39,13 @@ enum class ApiMode {
 std::optional<EchoMode> ParseEchoMode(std::string_view name);
 std::optional<ApiMode> ParseApiMode(std::string_view name);
 
-// One A record that the fake API holds (besides a few records of other types per domain).
+// One A or AAAA record that the fake API holds, set through "Record.Ddns" or "Record.Modify"
+// (besides a few records of other types per domain, among them one of the other address type
+// and the same name, listed first, unless that one is configured too).
 struct FakeRecord {
   std::string domain;
   std::string name;
+  std::string type = "A";
 };
 
 struct FakeServicesOptions {
@@ -69,6 +72,8 @@ struct FakeServiceStats {
   std::uint64_t list_requests = 0;
   std::uint64_t ddns_requests = 0;
   std::uint64_t ddns_applied = 0;  // Record.Ddns calls that changed a stored value
+  std::uint64_t modify_requests = 0;
+  std::uint64_t modify_applied = 0;  // Record.Modify calls that changed a stored value
   std::uint64_t api_server_errors = 0;
   std::uint64_t api_bad_status = 0;
   std::uint64_t api_garbage = 0;

@@ -5,8 +5,10 @@
 //
 //   fake_services [--echo-port N] [--api-port N] [--ca-out PATH] [--echo same|changing|chaos]
 //                 [--api healthy|chaos|huge] [--seed N] [--token ID,TOKEN] [--record
-//                 DOMAIN:NAME]...
+//                 DOMAIN:NAME[:A|AAAA]]...
 //
+// Each --record is an A record unless AAAA is given; without any, the records are
+// example.com:home and example.org:www, both A.
 // Ports default to any free one. Once both servers listen it writes the test CA's certificate
 // to PATH (the file a client must trust) and prints one line,
 //   ready echo=<port> api=<port> closed=<port>
@@ -24,6 +26,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tests/fakes/fake_services.h"
 #include "tests/testing/closed_port.h"
@@ -37,7 +40,7 @@ using namespace vantrel::fakes;
   std::cerr << "fake_services: " << problem
             << "\nusage: fake_services [--echo-port N] [--api-port N] [--ca-out PATH]"
                " [--echo same|changing|chaos] [--api healthy|chaos|huge] [--seed N]"
-               " [--token ID,TOKEN] [--record DOMAIN:NAME]...\n";
+               " [--token ID,TOKEN] [--record DOMAIN:NAME[:A|AAAA]]...\n";
   std::exit(2);
 }
 
@@ -89,11 +92,20 @@ int main(int argc, char** argv) {
       options.login_token = value;
     } else if (flag == "--record") {
       const std::size_t colon = value.find(':');
-      if (colon == std::string_view::npos) usage("--record needs DOMAIN:NAME");
+      if (colon == std::string_view::npos) usage("--record needs DOMAIN:NAME[:A|AAAA]");
+      const std::string_view name_and_type = value.substr(colon + 1);
+      const std::size_t second = name_and_type.find(':');
+      FakeRecord record{std::string(value.substr(0, colon)),
+                        std::string(name_and_type.substr(0, second))};
+      if (second != std::string_view::npos) {
+        record.type = name_and_type.substr(second + 1);
+        if (record.type != "A" && record.type != "AAAA") {
+          usage("--record takes the type A or AAAA, not " + record.type);
+        }
+      }
       if (!records_given) options.records.clear();
       records_given = true;
-      options.records.push_back(
-          {std::string(value.substr(0, colon)), std::string(value.substr(colon + 1))});
+      options.records.push_back(std::move(record));
     } else {
       usage("unknown option " + std::string(flag));
     }

@@ -14,7 +14,7 @@
 #       "idle-close MS"); its answer goes to fakes_answer. Returns 1 when no answer came within
 #       FAKES_ANSWER_SECONDS (default 10) or the program has ended.
 #   fakes_stat NAME
-#       Prints one counter of the answer to "stats" (echo, list, ddns, ddns_applied, ...).
+#       Prints one counter of the answer to "stats" (echo, list, ddns, ddns_applied, modify, ...).
 #   fakes_stop
 #       Sends "quit", waits at most 5 s for the program to end and kills it after that. Does
 #       nothing when none runs: call it from the script's EXIT trap, and before starting anew.

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A loopback stand-in for DNSPod's API 3.0 endpoint (Tencent Cloud API 3.0, version 2021-03-23).
 
-It answers DescribeRecordList and ModifyDynamicDNS the way the documentation describes them, and
+It answers DescribeRecordList and ModifyDynamicDNS the way the documentation describes them (the
+latter takes an IPv4 or IPv6 address as Value: https://cloud.tencent.com/document/api/1427/56158;
+here it must be one of the record's own type, else InvalidParameter.RecordValueInvalid), and
 checks every request's TC3-HMAC-SHA256 signature with its own code (Python's hmac and hashlib,
 following Tencent Cloud's "Signature v3" page), sharing nothing with the program's: a request
 signed wrongly is answered with AuthFailure.SignatureFailure, as the API does.
@@ -34,6 +36,7 @@ import datetime
 import hashlib
 import hmac
 import http.server
+import ipaddress
 import json
 import os
 import sys
@@ -169,6 +172,18 @@ def describe_record_list(state, request):
     }
 
 
+def is_address_of_type(record_type, value):
+    """Whether `value` is an address that a record of `record_type` ("A", "AAAA") holds."""
+    kinds = {"A": ipaddress.IPv4Address, "AAAA": ipaddress.IPv6Address}
+    if record_type not in kinds:
+        return False
+    try:
+        kinds[record_type](value)
+    except ValueError:
+        return False
+    return True
+
+
 def modify_dynamic_dns(state, request):
     record_id = request.get("RecordId")
     if not isinstance(record_id, int) or isinstance(record_id, bool):
@@ -185,6 +200,8 @@ def modify_dynamic_dns(state, request):
                     return error_reply("InvalidParameter.RecordLineInvalid")
                 if line_id is None and request["RecordLine"] != record["line"]:
                     return error_reply("InvalidParameter.RecordLineInvalid")
+                if not is_address_of_type(record["type"], request["Value"]):
+                    return error_reply("InvalidParameter.RecordValueInvalid")
                 record["value"] = request["Value"]
                 return {"RecordId": record_id}
     return error_reply("InvalidParameter.RecordIdInvalid")

@@ -1,6 +1,7 @@
 // A stand-in for the DNSPod record API behind the HTTP exchange seam: it keeps records per domain,
-// answers "Record.List" and "Record.Ddns" with JSON the way the provider does, applies
-// successful updates, and records every request. Safe to use from several threads.
+// answers "Record.List", "Record.Ddns" and "Record.Modify" with JSON the way the provider does
+// (tests/testing/record_table.h), applies successful updates, and records every request. Safe to
+// use from several threads.
 #pragma once
 
 #include <chrono>
@@ -31,7 +32,7 @@ class FakeRecordApi : public HttpExchange {
   using Record = ApiRecord;
 
   struct Request {
-    std::string endpoint;  // "Record.List" or "Record.Ddns"
+    std::string endpoint;  // "Record.List", "Record.Ddns" or "Record.Modify"
     Form form;
   };
 
@@ -52,8 +53,8 @@ class FakeRecordApi : public HttpExchange {
     toggle(failing_lists_, domain, fail);
   }
 
-  // While set, "Record.Ddns" for `sub_domain` in `domain` answers with a status code other
-  // than "1" and changes nothing.
+  // While set, an update ("Record.Ddns" or "Record.Modify") of `sub_domain` in `domain` answers
+  // with a status code other than "1" and changes nothing.
   void RejectUpdates(const std::string& domain, const std::string& sub_domain, bool reject) {
     std::lock_guard<std::mutex> lock(mutex_);
     toggle(rejected_updates_, domain + "/" + sub_domain, reject);
@@ -73,8 +74,8 @@ class FakeRecordApi : public HttpExchange {
     list_delay_ = delay;
   }
 
-  // While `status_code` is not empty, every "Record.Ddns" answers with that status code and
-  // changes nothing.
+  // While `status_code` is not empty, every update ("Record.Ddns" or "Record.Modify") answers
+  // with that status code and changes nothing.
   void RefuseUpdates(std::string status_code) {
     std::lock_guard<std::mutex> lock(mutex_);
     update_refusal_ = std::move(status_code);
@@ -109,10 +110,11 @@ class FakeRecordApi : public HttpExchange {
     return std::exchange(requests_, {});
   }
 
-  // The value of the first record named `name` (type "A") in `domain`.
-  std::string Value(const std::string& domain, const std::string& name) const {
+  // The value of the first record named `name` of type `type` in `domain`.
+  std::string Value(const std::string& domain, const std::string& name,
+                    const std::string& type = "A") const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return table_.Value(domain, name);
+    return table_.Value(domain, name, type);
   }
 
   Result<std::string> PostForm(const std::string& url, const Form& form) override {
@@ -160,7 +162,7 @@ class FakeRecordApi : public HttpExchange {
       }
       return {table_.Answer(endpoint, form), Error()};
     }
-    if (endpoint == "Record.Ddns") {
+    if (endpoint == "Record.Ddns" || endpoint == "Record.Modify") {
       if (!update_refusal_.empty()) {
         return {StatusReplyJson(update_refusal_, "secret detail"), Error()};
       }

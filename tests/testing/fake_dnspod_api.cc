@@ -70,9 +70,10 @@ void FakeDnspodApi::AddRecord(const std::string& domain, Record record) {
   table_.Add(domain, std::move(record));
 }
 
-std::string FakeDnspodApi::Value(const std::string& domain, const std::string& name) const {
+std::string FakeDnspodApi::Value(const std::string& domain, const std::string& name,
+                                 const std::string& type) const {
   std::lock_guard lock(mutex_);
-  return table_.Value(domain, name);
+  return table_.Value(domain, name, type);
 }
 
 void FakeDnspodApi::SetFailure(const std::string& endpoint, const std::string& domain,
@@ -121,7 +122,8 @@ ScriptedReply FakeDnspodApi::answer(const RecordedRequest& request) {
   ScriptedReply reply;
   const std::string domain = FormField(form, "domain");
   const Failure failure = failureFor(endpoint, domain);
-  if (request.method != "POST" || (endpoint != "Record.List" && endpoint != "Record.Ddns")) {
+  if (request.method != "POST" ||
+      (endpoint != "Record.List" && endpoint != "Record.Ddns" && endpoint != "Record.Modify")) {
     reply = html(404, "<html><body><h1>404 Not Found</h1></body></html>");
   } else if (const std::optional<std::string> refusal = table_.Refusal(form)) {
     reply = refusal->starts_with("<?xml") ? ScriptedReply::Text(200, *refusal) : json(*refusal);

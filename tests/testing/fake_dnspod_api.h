@@ -1,8 +1,8 @@
-// A stand-in for the DNSPod record API on a loopback HTTPS server: it answers "Record.List" and
-// "Record.Ddns" form posts with JSON shaped like the provider's (status object, domain and info
-// sections, NS records at the apex, numeric and null fields the client has to skip), keeps the
-// records of each domain, applies successful updates, checks the login, and records every call
-// with its decoded form. Failures can be switched on per domain and call.
+// A stand-in for the DNSPod record API on a loopback HTTPS server: it answers "Record.List",
+// "Record.Ddns" and "Record.Modify" form posts with JSON shaped like the provider's (status object,
+// domain and info sections, NS records at the apex, numeric and null fields the client has to
+// skip), keeps the records of each domain, applies successful updates, checks the login, and
+// records every call with its decoded form. Failures can be switched on per domain and call.
 //
 //   FakeDnspodApi api("13490,6b59...");
 //   api.AddRecord("example.com", {.id = "11", .name = "www", .value = "198.51.100.1"});
@@ -33,7 +33,7 @@ class FakeDnspodApi {
 
   // One call as the API received it.
   struct Call {
-    std::string endpoint;  // "Record.List", "Record.Ddns", or the request target otherwise
+    std::string endpoint;  // "Record.List", "Record.Ddns", "Record.Modify", or the target
     std::string method;
     Form form;  // the decoded body
   };
@@ -48,15 +48,17 @@ class FakeDnspodApi {
   // Accepts only `login_token` (answers the provider's "Login failed" otherwise).
   explicit FakeDnspodApi(std::string login_token);
 
-  // "https://127.0.0.1:<port>": the client posts to Base() + "/Record.List" and "/Record.Ddns".
+  // "https://127.0.0.1:<port>": the client posts to Base() + "/Record.List", "/Record.Ddns" and
+  // "/Record.Modify".
   std::string Base() const { return server_.Url(""); }
 
   void AddRecord(const std::string& domain, Record record);
-  // The value of the first record of that name and type "A"; empty when there is none.
-  std::string Value(const std::string& domain, const std::string& name) const;
+  // The value of the first record of that name and type; empty when there is none.
+  std::string Value(const std::string& domain, const std::string& name,
+                    const std::string& type = "A") const;
 
-  // Makes `endpoint` ("Record.List" or "Record.Ddns") fail for `domain` in the given way until
-  // set back to kNone.
+  // Makes `endpoint` ("Record.List", "Record.Ddns" or "Record.Modify") fail for `domain` in the
+  // given way until set back to kNone.
   void SetFailure(const std::string& endpoint, const std::string& domain, Failure failure);
   // Holds every answer until the next multiple of `grid` since the API was made (the server
   // answers calls concurrently), so that calls in flight together are answered together.

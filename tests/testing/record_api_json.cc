@@ -11,10 +11,10 @@ std::string statusObject(std::string_view code, std::string_view message) {
 }
 
 std::string recordObject(const ApiRecord& r) {
-  return R"({"id":)" + JsonString(r.id) + R"(,"ttl":"600","value":)" + JsonString(r.value) +
-         R"(,"enabled":"1","status":"enable","updated_on":")" + kCreatedAt + R"(","name":)" +
-         JsonString(r.name) + R"(,"line":)" + JsonString(r.line) + R"(,"line_id":"0","type":)" +
-         JsonString(r.type) +
+  return R"({"id":)" + JsonString(r.id) + R"(,"ttl":)" + JsonString(r.ttl) + R"(,"value":)" +
+         JsonString(r.value) + R"(,"enabled":"1","status":"enable","updated_on":")" + kCreatedAt +
+         R"(","name":)" + JsonString(r.name) + R"(,"line":)" + JsonString(r.line) +
+         R"(,"line_id":"0","type":)" + JsonString(r.type) +
          R"(,"weight":null,"monitor_status":"","remark":"","use_aqb":"no","mx":"0"})";
 }
 
@@ -72,6 +72,13 @@ std::string DdnsReplyJson(const ApiRecord& record) {
   return R"({"status":)" + statusObject("1", "Action completed successful") +
          R"(,"record":{"id":)" + record.id + R"(,"name":)" + JsonString(record.name) +
          R"(,"value":)" + JsonString(record.value) + "}}";
+}
+
+std::string ModifyReplyJson(const ApiRecord& record) {
+  // Unlike "Record.Ddns", the provider gives the id as text here, and the record's status.
+  return R"({"status":)" + statusObject("1", "Action completed successful") +
+         R"(,"record":{"id":)" + JsonString(record.id) + R"(,"name":)" + JsonString(record.name) +
+         R"(,"value":)" + JsonString(record.value) + R"(,"status":"enable"}})";
 }
 
 }  // namespace vantrel::testing

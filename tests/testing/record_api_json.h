@@ -25,6 +25,7 @@ struct ApiRecord {
   std::string value;
   std::string type = "A";
   std::string line = "默认";
+  std::string ttl = "600";
 };
 
 // A reply holding only a status object: {"status":{"code":..,"message":..,"created_at":..}}.
@@ -36,5 +37,7 @@ std::string RecordListJson(const std::string& domain, const std::vector<ApiRecor
 
 // A successful "Record.Ddns" reply for `record`, after its value has been set.
 std::string DdnsReplyJson(const ApiRecord& record);
+// A successful "Record.Modify" reply for `record`, after its value has been set.
+std::string ModifyReplyJson(const ApiRecord& record);
 
 }  // namespace vantrel::testing

@@ -1,8 +1,21 @@
 #include "tests/testing/record_table.h"
 
+#include <arpa/inet.h>
+
 #include <utility>
 
 namespace vantrel::testing {
+namespace {
+
+// Whether `value` is an address of the kind a record of `type` holds, as inet_pton reads it.
+bool isAddressOfType(const std::string& type, const std::string& value) {
+  unsigned char address[16];
+  if (type == "A") return ::inet_pton(AF_INET, value.c_str(), address) == 1;
+  if (type == "AAAA") return ::inet_pton(AF_INET6, value.c_str(), address) == 1;
+  return false;
+}
+
+}  // namespace
 
 void RecordTable::Add(const std::string& domain, ApiRecord record) {
   domains_[domain].push_back(std::move(record));
@@ -15,11 +28,12 @@ void RecordTable::SetValue(const std::string& domain, const std::string& name,
   }
 }
 
-std::string RecordTable::Value(const std::string& domain, const std::string& name) const {
+std::string RecordTable::Value(const std::string& domain, const std::string& name,
+                               const std::string& type) const {
   const auto it = domains_.find(domain);
   if (it == domains_.end()) return "";
   for (const ApiRecord& record : it->second) {
-    if (record.name == name && record.type == "A") return record.value;
+    if (record.name == name && record.type == type) return record.value;
   }
   return "";
 }
@@ -37,7 +51,8 @@ std::optional<std::string> RecordTable::Refusal(const Form& form) const {
 
 std::string RecordTable::Answer(const std::string& endpoint, const Form& form) {
   if (std::optional<std::string> refusal = Refusal(form)) return *refusal;
-  return endpoint == "Record.List" ? listReply(FormField(form, "domain")) : ddnsReply(form);
+  if (endpoint == "Record.List") return listReply(FormField(form, "domain"));
+  return endpoint == "Record.Modify" ? modifyReply(form) : ddnsReply(form);
 }
 
 std::string RecordTable::listReply(const std::string& domain) const {
@@ -63,6 +78,33 @@ std::string RecordTable::ddnsReply(const Form& form) {
     if (record.value != value) ++applied_changes_;
     record.value = value;
     return DdnsReplyJson(record);
+  }
+  return StatusReplyJson("8", "Record id invalid");
+}
+
+std::string RecordTable::modifyReply(const Form& form) {
+  const auto it = domains_.find(FormField(form, "domain"));
+  if (it == domains_.end()) return StatusReplyJson("6", "Domain not found");
+  for (ApiRecord& record : it->second) {
+    if (record.id != FormField(form, "record_id")) continue;
+    // The call names the record's type; it may not change it.
+    if (record.type != FormField(form, "record_type")) {
+      return StatusReplyJson("27", "Record type invalid");
+    }
+    if (record.name != FormField(form, "sub_domain")) {
+      return StatusReplyJson("22", "Sub domain invalid");
+    }
+    if (record.line != FormField(form, "record_line")) {
+      return StatusReplyJson("26", "Record line invalid");
+    }
+    const std::string value = FormField(form, "value");
+    if (!isAddressOfType(record.type, value)) {
+      return StatusReplyJson("34", "记录值非法");
+    }
+    if (record.value != value) ++applied_changes_;
+    record.value = value;
+    if (const std::string ttl = FormField(form, "ttl"); !ttl.empty()) record.ttl = ttl;
+    return ModifyReplyJson(record);
   }
   return StatusReplyJson("8", "Record id invalid");
 }

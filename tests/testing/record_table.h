@@ -1,7 +1,7 @@
 // The record API's own logic, shared by its stand-ins: records kept per domain, and the answer
-// to a "Record.List" or "Record.Ddns" form post (the provider's checks of the call, updates
-// applied) as the provider's reply body. The stand-ins add the transport, their faults and their
-// locking around it.
+// to a "Record.List", "Record.Ddns" or "Record.Modify" form post (the provider's checks of the
+// call, updates applied) as the provider's reply body. The stand-ins add the transport, their
+// faults and their locking around it.
 #pragma once
 
 #include <cstdint>
@@ -23,25 +23,30 @@ class RecordTable {
   void Add(const std::string& domain, ApiRecord record);
   // Sets the value of every record named `name` in `domain`.
   void SetValue(const std::string& domain, const std::string& name, const std::string& value);
-  // The value of the first record of that name and type "A"; empty when there is none.
-  std::string Value(const std::string& domain, const std::string& name) const;
+  // The value of the first record of that name and type; empty when there is none.
+  std::string Value(const std::string& domain, const std::string& name,
+                    const std::string& type = "A") const;
 
   // The reply to a call that the provider refuses before looking at records: XML when the form
   // does not ask for JSON, "Login failed" for another login. Empty for a call it takes.
   std::optional<std::string> Refusal(const Form& form) const;
 
-  // The reply body to a post of `form` to `endpoint` ("Record.List" or "Record.Ddns"; any other
-  // is answered like "Record.Ddns"): the refusal, if any, else the list of the domain's records
-  // or the update applied. An unknown domain or record, a record not of type "A", or a record's
-  // name or line other than its own, gets the provider's failing status.
+  // The reply body to a post of `form` to `endpoint` ("Record.List", "Record.Ddns" or
+  // "Record.Modify"; any other is answered like "Record.Ddns"): the refusal, if any, else the
+  // list of the domain's records or the update applied. Each update gets the provider's failing
+  // status for an unknown domain or record id, or a record's name or line other than its own;
+  // "Record.Ddns" takes records of type "A" alone, "Record.Modify" one whose record_type is the
+  // record's own and a value that is an address of that type (IPv4 for "A", IPv6 for "AAAA"),
+  // and sets its ttl too when one is given.
   std::string Answer(const std::string& endpoint, const Form& form);
 
-  // How many "Record.Ddns" calls changed a stored value so far.
+  // How many "Record.Ddns" and "Record.Modify" calls changed a stored value so far.
   std::uint64_t applied_changes() const { return applied_changes_; }
 
  private:
   std::string listReply(const std::string& domain) const;
   std::string ddnsReply(const Form& form);
+  std::string modifyReply(const Form& form);
 
   std::string login_token_;
   std::map<std::string, std::vector<ApiRecord>> domains_;

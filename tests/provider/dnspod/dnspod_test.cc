@@ -8,11 +8,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/provider/dnspod/record_printers.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/exchange_wrapper.h"
+#include "tests/testing/record_table.h"
 
 namespace vantrel {
 namespace {
@@ -28,6 +30,7 @@ using vantrel::testing::IsOk;
 const char kApi[] = "https://api.test";
 const char kListUrl[] = "https://api.test/Record.List";
 const char kDdnsUrl[] = "https://api.test/Record.Ddns";
+const char kModifyUrl[] = "https://api.test/Record.Modify";
 const char kLogin[] = "123456,0123456789abcdef";
 const std::string kDefaultLine = "\xE9\xBB\x98\xE8\xAE\xA4";  // 默认
 
@@ -88,14 +91,19 @@ std::string listReply(const std::vector<std::string>& records) {
 }
 
 std::string record(const std::string& id, const std::string& name, const std::string& type,
-                   const std::string& value) {
-  return R"("id":")" + id + R"(","ttl":"600","value":")" + value +
+                   const std::string& value, const std::string& ttl = "600") {
+  return R"("id":")" + id + R"(","ttl":")" + ttl + R"(","value":")" + value +
          R"(","enabled":"1","status":"enabled","name":")" + name +
          R"(","line":"\u9ed8\u8ba4","line_id":"0","type":")" + type + R"(","weight":null)";
 }
 
 const char kDdnsOk[] = R"({"status":{"code":"1","message":"Action completed successful"},)"
                        R"("record":{"id":1376209877,"name":"home","value":"198.51.100.23"}})";
+
+// "Record.Modify" answers with the record as it now is, its id as text.
+const char kModifyOk[] = R"({"status":{"code":"1","message":"Action completed successful"},)"
+                         R"("record":{"id":"22","name":"home","value":"2001:db8::23",)"
+                         R"("status":"enable"}})";
 
 class DnspodTest : public ::testing::Test {
  protected:
@@ -174,6 +182,76 @@ TEST_F(DnspodTest, OnlyTheFirstOfTwoSameNamedARecordsIsChanged) {
   EXPECT_EQ(found.value.id, "11");
   EXPECT_EQ(found.value.value, "198.51.100.23");
   EXPECT_EQ(api_.Requests().size(), 5u);
+}
+
+// An A and an AAAA record of one name: each search finds the record of its own type, with its
+// TTL, whichever stands first.
+TEST_F(DnspodTest, FindsTheRecordOfEachTypeUnderOneName) {
+  const std::string a = record("21", "home", "A", "203.0.113.7", "600");
+  const std::string aaaa = record("22", "home", "AAAA", "2001:db8::7", "120");
+  for (const std::vector<std::string>& records :
+       {std::vector<std::string>{a, aaaa}, std::vector<std::string>{aaaa, a}}) {
+    for (const auto& [type, id, value, ttl] :
+         {std::tuple<std::string, std::string, std::string, std::string>{"A", "21", "203.0.113.7",
+                                                                         "600"},
+          {"AAAA", "22", "2001:db8::7", "120"}}) {
+      SCOPED_TRACE(type +
+                   (records.front() == a ? ", the A record listed first" : ", the AAAA one first"));
+      api_.Reply(listReply(records));
+      const Result<FoundRecord> found = client_.FindRecord("example.com", "home", type);
+      ASSERT_THAT(found.error, IsOk());
+      EXPECT_EQ(found.value.id, id);
+      EXPECT_EQ(found.value.type, type);
+      EXPECT_EQ(found.value.value, value);
+      EXPECT_EQ(found.value.ttl, ttl);
+    }
+  }
+  EXPECT_EQ(api_.RepliesLeft(), 0u);
+}
+
+// "Record.Ddns" takes IPv4 addresses only: an AAAA record is set through "Record.Modify", with
+// its type, line and TTL as listed, while an A record still goes through "Record.Ddns" with
+// nothing more than before.
+TEST_F(DnspodTest, SetsAnAaaaRecordThroughRecordModify) {
+  const std::vector<std::string> records = {record("21", "home", "A", "203.0.113.7", "600"),
+                                            record("22", "home", "AAAA", "2001:db8::7", "120")};
+  api_.Reply(listReply(records));
+  api_.Reply(kModifyOk);
+  const Result<FoundRecord> aaaa = client_.FindRecord("example.com", "home", "AAAA");
+  ASSERT_THAT(aaaa.error, IsOk());
+  ASSERT_THAT(client_.SetRecord("example.com", aaaa.value, "2001:db8::23"), IsOk());
+  api_.Reply(listReply(records));
+  api_.Reply(kDdnsOk);
+  const Result<FoundRecord> a = client_.FindRecord("example.com", "home", "A");
+  ASSERT_THAT(a.error, IsOk());
+  ASSERT_THAT(client_.SetRecord("example.com", a.value, "198.51.100.23"), IsOk());
+
+  ASSERT_THAT(api_.Urls(), ElementsAre(kListUrl, kModifyUrl, kListUrl, kDdnsUrl));
+  EXPECT_EQ(api_.Requests()[1].form, (Form{{"domain", {"example.com"}},
+                                           {"format", {"json"}},
+                                           {"login_token", {kLogin}},
+                                           {"record_id", {"22"}},
+                                           {"record_line", {kDefaultLine}},
+                                           {"record_type", {"AAAA"}},
+                                           {"sub_domain", {"home"}},
+                                           {"ttl", {"120"}},
+                                           {"value", {"2001:db8::23"}}}));
+  EXPECT_EQ(api_.Requests()[3].form, (Form{{"domain", {"example.com"}},
+                                           {"format", {"json"}},
+                                           {"login_token", {kLogin}},
+                                           {"record_id", {"21"}},
+                                           {"record_line", {kDefaultLine}},
+                                           {"sub_domain", {"home"}},
+                                           {"value", {"198.51.100.23"}}}));
+
+  // A record listed without a TTL is changed without one: the provider keeps what it has.
+  const FoundRecord no_ttl{"22", "home", "AAAA", "2001:db8::7", "\xE7\x94\xB5\xE4\xBF\xA1", "10=0"};
+  api_.Reply(kModifyOk);
+  ASSERT_THAT(client_.SetRecord("example.com", no_ttl, "2001:db8::24"), IsOk());
+  EXPECT_EQ(api_.Urls().back(), kModifyUrl);
+  EXPECT_EQ(api_.Requests().back().form.count("ttl"), 0u);
+  EXPECT_EQ(api_.Requests().back().form.at("record_line"),
+            std::vector<std::string>{"\xE7\x94\xB5\xE4\xBF\xA1"});  // 电信
 }
 
 TEST_F(DnspodTest, ChoosesTheARecordWhereverItStands) {
@@ -292,6 +370,7 @@ TEST_F(DnspodTest, FailedListLeavesTheCacheAsItWas) {
   EXPECT_EQ(api_.RepliesLeft(), 0u);
 }
 
+// The reply decides alike for "Record.Ddns" (an A record) and "Record.Modify" (an AAAA record).
 TEST_F(DnspodTest, DdnsReplyDecidesTheOutcome) {
   struct Case {
     const char* label;
@@ -314,17 +393,21 @@ TEST_F(DnspodTest, DdnsReplyDecidesTheOutcome) {
        {"", Error::Fail("SSL certificate problem")},
        FailsAs(ErrorKind::kNoAnswer, "", "SSL certificate problem")},
   };
-  const FoundRecord found{"1376209877", "home", "A", "203.0.113.7", kDefaultLine, "0"};
+  const FoundRecord a{"1376209877", "home", "A", "203.0.113.7", kDefaultLine, "0"};
+  const FoundRecord aaaa{"1376209878", "home", "AAAA", "2001:db8::7", kDefaultLine, "0", "600"};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    if (c.reply.error.ok()) {
-      api_.Reply(c.reply.value);
-    } else {
-      api_.Fail(c.reply.error.Message());
+    for (const auto& [found, value, url] :
+         {std::tuple{a, "198.51.100.23", kDdnsUrl}, std::tuple{aaaa, "2001:db8::23", kModifyUrl}}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + found.type);
+      if (c.reply.error.ok()) {
+        api_.Reply(c.reply.value);
+      } else {
+        api_.Fail(c.reply.error.Message());
+      }
+      EXPECT_THAT(client_.SetRecord("example.com", found, value), c.want);
+      EXPECT_THAT(api_.Urls(), ElementsAre(url));
+      api_ = FakeApi();
     }
-    EXPECT_THAT(client_.SetRecord("example.com", found, "198.51.100.23"), c.want);
-    EXPECT_THAT(api_.Urls(), ElementsAre(kDdnsUrl));
-    api_ = FakeApi();
   }
   EXPECT_EQ(api_.RepliesLeft(), 0u);
 }
@@ -346,7 +429,8 @@ TEST_F(DnspodTest, TellsARefusedAccountFromOtherFailures) {
   using enum ErrorKind;
   struct Case {
     const char* label;
-    std::string reply;  // to "Record.List" and, apart, to "Record.Ddns"; empty: the exchange fails
+    std::string reply;  // to "Record.List", "Record.Ddns" and "Record.Modify" each; empty: the
+                        // exchange fails
     ErrorKind kind;
     std::string code;
     std::string message;  // as the error carries it; null-free
@@ -376,20 +460,24 @@ TEST_F(DnspodTest, TellsARefusedAccountFromOtherFailures) {
       {"exchange failure", "", kNoAnswer, "", "Could not connect"},
   };
   const FoundRecord found{"11", "home", "A", "203.0.113.7", kDefaultLine, "0"};
+  const FoundRecord found_aaaa{"12", "home", "AAAA", "2001:db8::7", kDefaultLine, "0", "600"};
+  const char* const kCalls[] = {"list", "ddns", "modify"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     FakeApi api;
     DNSPod client(kLogin, api, kApi);
-    for (int call = 0; call < 2; ++call) {
+    for (int call = 0; call < 3; ++call) {
       if (c.reply.empty()) {
         api.Fail("Could not connect");
       } else {
         api.Reply(c.reply);
       }
-      const Error error = call == 0 ? client.FindRecord("example.com", "home", "A").error
-                                    : client.SetRecord("example.com", found, "198.51.100.23");
-      EXPECT_THAT(error, FailsAs(c.kind, c.code, c.message)) << (call == 0 ? "list" : "ddns");
+      const Error error = call == 0   ? client.FindRecord("example.com", "home", "A").error
+                          : call == 1 ? client.SetRecord("example.com", found, "198.51.100.23")
+                                      : client.SetRecord("example.com", found_aaaa, "2001:db8::1");
+      EXPECT_THAT(error, FailsAs(c.kind, c.code, c.message)) << kCalls[call];
     }
+    EXPECT_THAT(api.Urls(), ElementsAre(kListUrl, kDdnsUrl, kModifyUrl));
     EXPECT_EQ(api.RepliesLeft(), 0u);
   }
 
@@ -404,6 +492,79 @@ TEST_F(DnspodTest, TellsARefusedAccountFromOtherFailures) {
   api_.Reply("<html>");
   const Error undecodable = client_.FindRecord("example.com", "home", "A").error;
   EXPECT_TRUE(undecodable.IsNoAnswer()) << undecodable.Message();
+}
+
+// The client against the record API's stand-in (tests/testing/record_table.h), which answers
+// as the provider documents: each type is set through its own call, the other record of the
+// same name stays as it is, and the TTL is kept.
+class DnspodWithRecordTableTest : public ::testing::Test {
+ protected:
+  DnspodWithRecordTableTest() {
+    table_.Add("example.com", {.id = "21", .name = "home", .value = "203.0.113.7"});
+    table_.Add("example.com",
+               {.id = "22", .name = "home", .value = "2001:db8::7", .type = "AAAA", .ttl = "120"});
+  }
+
+  testing::RecordTable table_;
+  FormPostExchange exchange_{[this](const std::string& url, const Form& form) {
+    const std::string base = std::string(kApi) + "/";
+    EXPECT_THAT(url, StartsWith(base));
+    return Result<std::string>{table_.Answer(url.substr(base.size()), form), Error()};
+  }};
+  DNSPod client_{kLogin, exchange_, kApi};
+};
+
+TEST_F(DnspodWithRecordTableTest, SetsEachTypeThroughItsOwnCall) {
+  const Result<FoundRecord> aaaa = client_.FindRecord("example.com", "home", "AAAA");
+  ASSERT_THAT(aaaa.error, IsOk());
+  ASSERT_THAT(client_.SetRecord("example.com", aaaa.value, "2001:db8::23"), IsOk());
+  EXPECT_EQ(table_.Value("example.com", "home", "AAAA"), "2001:db8::23");
+  EXPECT_EQ(table_.Value("example.com", "home"), "203.0.113.7");
+  EXPECT_EQ(table_.applied_changes(), 1u);
+
+  const Result<FoundRecord> a = client_.FindRecord("example.com", "home", "A");
+  ASSERT_THAT(a.error, IsOk());
+  ASSERT_THAT(client_.SetRecord("example.com", a.value, "198.51.100.23"), IsOk());
+  EXPECT_EQ(table_.Value("example.com", "home"), "198.51.100.23");
+  EXPECT_EQ(table_.Value("example.com", "home", "AAAA"), "2001:db8::23");
+  EXPECT_EQ(table_.applied_changes(), 2u);
+
+  const Result<FoundRecord> again = client_.FindRecord("example.com", "home", "AAAA");
+  ASSERT_THAT(again.error, IsOk());
+  EXPECT_EQ(again.value.value, "2001:db8::23");
+  EXPECT_EQ(again.value.ttl, "120");
+}
+
+// What the stand-in refuses, the client reports as the provider's refusal of the call, and
+// nothing changes.
+TEST_F(DnspodWithRecordTableTest, RefusedChangesLeaveTheRecordsAsTheyWere) {
+  const std::string line = "默认";
+  const struct {
+    const char* label;
+    FoundRecord record;
+    std::string value;
+    std::string code;
+  } cases[] = {
+      {"IPv4 value for an AAAA record",
+       {"22", "home", "AAAA", "", line, "0"},
+       "198.51.100.1",
+       "34"},
+      {"malformed IPv6 value", {"22", "home", "AAAA", "", line, "0"}, "2001:db8::zz", "34"},
+      {"another record's type", {"21", "home", "AAAA", "", line, "0"}, "2001:db8::1", "27"},
+      {"unknown id", {"99", "home", "AAAA", "", line, "0"}, "2001:db8::1", "8"},
+      {"another name", {"22", "www", "AAAA", "", line, "0"}, "2001:db8::1", "22"},
+      {"another line", {"22", "home", "AAAA", "", "电信", "0"}, "2001:db8::1", "26"},
+      {"an AAAA record through Record.Ddns", {"22", "home", "A", "", line, "0"}, "192.0.2.1", "8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Error error = client_.SetRecord("example.com", c.record, c.value);
+    EXPECT_EQ(error.Kind(), ErrorKind::kRejected);
+    EXPECT_EQ(error.Code(), c.code);
+  }
+  EXPECT_EQ(table_.Value("example.com", "home"), "203.0.113.7");
+  EXPECT_EQ(table_.Value("example.com", "home", "AAAA"), "2001:db8::7");
+  EXPECT_EQ(table_.applied_changes(), 0u);
 }
 
 // The cache keeps what fits in its bound, dropping the least recently stored or loaded entries,

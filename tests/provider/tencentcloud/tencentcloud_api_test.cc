@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/testing/closed_port.h"
 #include "tests/testing/error_matchers.h"
@@ -71,6 +72,49 @@ TEST_F(TencentCloudApiTest, FindsTheRecordAndSetsItsValue) {
   ASSERT_THAT(again.error, IsOk());
   EXPECT_EQ(again.value.value, "203.0.113.7");
   EXPECT_EQ(again.value.id, found.value.id);
+}
+
+// An AAAA record beside an A record of the same name: the list asks for the type and finds the
+// AAAA one, ModifyDynamicDNS (whose Value takes IPv4 or IPv6) writes the IPv6 address into it,
+// and the A record stays as it was. A value of the other family is refused as a failed call.
+TEST_F(TencentCloudApiTest, FindsAnAaaaRecordAndSetsItsIpv6Address) {
+  FakeTencentCloudApi api(
+      {.secret_id = kSecretId,
+       .secret_key = kSecretKey,
+       .records =
+           {{.domain = "example.com", .name = "home", .value = "198.51.100.1"},
+            {.domain = "example.com", .name = "home", .value = "2001:db8::1", .type = "AAAA"}},
+       .failures = {}});
+  ASSERT_TRUE(api.ready()) << api.StartError();
+  TencentCloudApi records = clientOf(api);
+
+  const Result<FoundRecord> found = records.FindRecord("example.com", "home", "AAAA");
+  ASSERT_THAT(found.error, IsOk());
+  EXPECT_EQ(found.value.type, "AAAA");
+  EXPECT_EQ(found.value.value, "2001:db8::1");
+  EXPECT_THAT(records.SetRecord("example.com", found.value, "2001:db8::23"), IsOk());
+
+  const Error refused = records.SetRecord("example.com", found.value, "203.0.113.7");
+  EXPECT_EQ(refused.Kind(), ErrorKind::kRejected);
+  EXPECT_EQ(refused.Code(), "InvalidParameter.RecordValueInvalid");
+
+  const Result<FoundRecord> aaaa = records.FindRecord("example.com", "home", "AAAA");
+  ASSERT_THAT(aaaa.error, IsOk());
+  EXPECT_EQ(aaaa.value.id, found.value.id);
+  EXPECT_EQ(aaaa.value.value, "2001:db8::23");
+  const Result<FoundRecord> a = records.FindRecord("example.com", "home", "A");
+  ASSERT_THAT(a.error, IsOk());
+  EXPECT_NE(a.value.id, found.value.id);
+  EXPECT_EQ(a.value.value, "198.51.100.1");
+
+  // What went over the wire: the type in the list's filter, the address as the new value.
+  std::vector<std::string> bodies;
+  for (const FakeTencentCloudApi::Call& call : api.Calls()) bodies.push_back(call.body);
+  ASSERT_EQ(bodies.size(), 5u);
+  EXPECT_THAT(bodies[0], HasSubstr(R"("RecordType":"AAAA")"));
+  EXPECT_THAT(bodies[1], HasSubstr(R"("Value":"2001:db8::23")"));
+  EXPECT_THAT(bodies[4], HasSubstr(R"("RecordType":"A")"));
+  EXPECT_EQ(api.Count("ModifyDynamicDNS"), 2);
 }
 
 // Each failure comes back with the kind the update run acts on, and never with the secret key.
