@@ -263,10 +263,14 @@ int boundSocket(const std::string& address, std::uint16_t port) {
   return fd;
 }
 
-// "[host]" for an IPv6 address, the host itself otherwise.
+// "[host]" for an IPv6 address, the host itself otherwise. Appended piece by piece: GCC 12's
+// -Wrestrict misjudges the inlined operator+(const char*, std::string&&) in Release builds.
 std::string urlHost(std::string_view host) {
   if (host.find(':') == std::string_view::npos || host.starts_with('[')) return std::string(host);
-  return "[" + std::string(host) + "]";
+  std::string bracketed(1, '[');
+  bracketed += host;
+  bracketed += ']';
+  return bracketed;
 }
 
 }  // namespace
