@@ -1,5 +1,7 @@
 #include "provider/tencentcloud/api_reply.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include "provider/dnspod/json_reader.h"
@@ -66,6 +68,17 @@ Error readWholeNumber(JsonReader& in, std::string_view key, std::string& out) {
   return {};
 }
 
+// A whole number where one only helps: kept when it is one, skipped and left empty otherwise.
+Error readWholeNumberIfAny(JsonReader& in, std::string& out) {
+  if (in.Peek() != Kind::kNumber) return in.SkipValue();
+  std::string text;
+  if (Error e = in.ReadNumberText(text); !e.ok()) return e;
+  const bool whole = !text.empty() && std::all_of(text.begin(), text.end(),
+                                                  [](char c) { return c >= '0' && c <= '9'; });
+  out = whole ? std::move(text) : std::string();
+  return {};
+}
+
 Error readApiError(JsonReader& in, std::optional<ApiError>& out) {
   ApiError error;
   if (Error e = readObject(in, "Error",
@@ -89,6 +102,7 @@ Error readRecordItem(JsonReader& in, RecordItem& record) {
     if (key == "Value") return readText(in, "Value", record.Value);
     if (key == "Line") return readText(in, "Line", record.Line);
     if (key == "LineId") return readText(in, "LineId", record.LineId);
+    if (key == "TTL") return readWholeNumberIfAny(in, record.TTL);
     return in.SkipValue();
   });
 }

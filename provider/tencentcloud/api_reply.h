@@ -43,6 +43,9 @@ struct RecordItem {
   std::string Value{};
   std::string Line{};  // "默认"
   std::string LineId{};
+  // The record's TTL in seconds, decimal digits as received; empty when the reply gives none or
+  // anything but a whole number (it only serves to keep the TTL through a change).
+  std::string TTL{};
 
   friend bool operator==(const RecordItem&, const RecordItem&) = default;
 };

@@ -139,6 +139,7 @@ Result<ApiRequest> BuildModifyDynamicDns(const ApiEndpoint& endpoint, const ApiK
   body.Text("RecordLine", change.record_line);
   if (!change.record_line_id.empty()) body.Text("RecordLineId", change.record_line_id);
   body.Text("Value", change.value);
+  if (isDecimal(change.ttl)) body.Number("Ttl", change.ttl);
   return BuildApiRequest(endpoint, key, kModifyDynamicDns, std::move(body).Close(), timestamp);
 }
 

@@ -81,10 +81,13 @@ struct DynamicDnsChange {
   std::string_view record_line{};
   std::string_view record_line_id{};  // left out of the body when empty
   std::string_view value{};
+  // The record's TTL as listed, sent back as "Ttl" so that the change keeps it (without one the
+  // API sets the domain's default TTL); left out when empty or not decimal digits.
+  std::string_view ttl{};
 };
 
 // ModifyDynamicDNS with {"Domain":…,"SubDomain":…,"RecordId":…,"RecordLine":…,
-// ["RecordLineId":…,]"Value":…}. Fails when record_id is not decimal digits.
+// ["RecordLineId":…,]"Value":…[,"Ttl":…]}. Fails when record_id is not decimal digits.
 Result<ApiRequest> BuildModifyDynamicDns(const ApiEndpoint& endpoint, const ApiKey& key,
                                          std::int64_t timestamp, const DynamicDnsChange& change);
 

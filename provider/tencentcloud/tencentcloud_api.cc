@@ -91,7 +91,7 @@ Result<FoundRecord> TencentCloudApi::FindRecord(const std::string& domain, const
     return {{}, Error::Fail(ErrorKind::kNotFound, not_found)};
   }
   return {FoundRecord{found->RecordId, found->Name, found->Type, found->Value, found->Line,
-                      found->LineId},
+                      found->LineId, found->TTL},
           Error()};
 }
 
@@ -103,7 +103,8 @@ Error TencentCloudApi::SetRecord(const std::string& domain, const FoundRecord& r
                                 .record_id = record.id,
                                 .record_line = record.line,
                                 .record_line_id = record.line_id,
-                                .value = value};
+                                .value = value,
+                                .ttl = record.ttl};
   Result<std::string> reply = post(BuildModifyDynamicDns(endpoint_, key, now_(), change));
   if (!reply.error.ok()) return reply.error;
   StatusReply status;

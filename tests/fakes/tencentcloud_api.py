@@ -163,7 +163,7 @@ def describe_record_list(state, request):
         "RecordId": r["id"], "Value": r["value"], "Status": "ENABLE",
         "UpdatedOn": "2024-03-01 22:41:12", "Name": r["name"], "Line": r["line"],
         "LineId": r["line_id"], "Type": r["type"], "Weight": None, "MonitorStatus": "",
-        "Remark": "", "TTL": 600, "MX": 0, "DefaultNS": False,
+        "Remark": "", "TTL": r.get("ttl", 600), "MX": 0, "DefaultNS": False,
     } for r in found]
     return {
         "RecordCountInfo": {"SubdomainCount": 1, "ListCount": len(items),
@@ -202,7 +202,12 @@ def modify_dynamic_dns(state, request):
                     return error_reply("InvalidParameter.RecordLineInvalid")
                 if not is_address_of_type(record["type"], request["Value"]):
                     return error_reply("InvalidParameter.RecordValueInvalid")
+                # Without a Ttl the record takes the domain's default TTL, as the API documents.
+                ttl = request.get("Ttl", 600)
+                if not isinstance(ttl, int) or isinstance(ttl, bool) or ttl < 1:
+                    return error_reply("InvalidParameter.TTLInvalid")
                 record["value"] = request["Value"]
+                record["ttl"] = ttl
                 return {"RecordId": record_id}
     return error_reply("InvalidParameter.RecordIdInvalid")
 

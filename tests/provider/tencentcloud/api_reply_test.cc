@@ -48,13 +48,31 @@ TEST(ApiReplyTest, DecodesARecordList) {
                                                     .Type = "NS",
                                                     .Value = "f1g1ns1.dnspod.net.",
                                                     .Line = kDefaultLine,
-                                                    .LineId = "0"},
+                                                    .LineId = "0",
+                                                    .TTL = "86400"},
                                                    {.RecordId = "556507779",
                                                     .Name = "home",
                                                     .Type = "A",
                                                     .Value = "203.0.113.7",
                                                     .Line = kDefaultLine,
-                                                    .LineId = "0"}}}));
+                                                    .LineId = "0",
+                                                    .TTL = "600"}}}));
+}
+
+// The TTL only serves to keep it through a change: anything but a whole number leaves it empty
+// and never fails the list.
+TEST(ApiReplyTest, ATtlThatIsNoWholeNumberIsLeftOut) {
+  for (const std::string ttl : {"600.5", "-1", "6e2", "\"600\"", "null", "[600]"}) {
+    SCOPED_TRACE(ttl);
+    RecordListReply reply;
+    ASSERT_THAT(DecodeRecordListReply(R"({"Response":{"RecordList":[{"RecordId":7,"TTL":)" + ttl +
+                                          R"(}],"RequestId":"r"}})",
+                                      reply),
+                IsOk());
+    ASSERT_EQ(reply.RecordList.size(), 1u);
+    EXPECT_EQ(reply.RecordList[0].TTL, "");
+    EXPECT_EQ(reply.RecordList[0].RecordId, "7");
+  }
 }
 
 TEST(ApiReplyTest, DecodesAFailure) {

@@ -137,6 +137,26 @@ TEST(ApiRequestTest, ModifiesTheFoundRecord) {
         .value = "198.51.100.1"},
        R"({"Domain":"example.com","SubDomain":"@","RecordId":0,"RecordLine":")" + kDefaultLine +
            R"(","Value":"198.51.100.1"})"},
+      // The listed TTL goes back, so that the change keeps it; one that is no decimal number
+      // stays out.
+      {{.domain = "example.com",
+        .sub_domain = "home",
+        .record_id = "7",
+        .record_line = kDefaultLine,
+        .record_line_id = "",
+        .value = "2001:db8::7",
+        .ttl = "120"},
+       R"({"Domain":"example.com","SubDomain":"home","RecordId":7,"RecordLine":")" + kDefaultLine +
+           R"(","Value":"2001:db8::7","Ttl":120})"},
+      {{.domain = "example.com",
+        .sub_domain = "home",
+        .record_id = "7",
+        .record_line = kDefaultLine,
+        .record_line_id = "",
+        .value = "2001:db8::7",
+        .ttl = "012"},
+       R"({"Domain":"example.com","SubDomain":"home","RecordId":7,"RecordLine":")" + kDefaultLine +
+           R"(","Value":"2001:db8::7"})"},
       // Texts are escaped, never cut or passed raw.
       {{.domain = "ex\"ample.com",
         .sub_domain = "a\\b",

@@ -65,8 +65,14 @@ TEST_F(TencentCloudApiTest, FindsTheRecordAndSetsItsValue) {
   EXPECT_EQ(found.value.value, "198.51.100.1");
   EXPECT_EQ(found.value.line, "\xE7\x94\xB5\xE4\xBF\xA1");
   EXPECT_EQ(found.value.line_id, "10=0");
+  EXPECT_EQ(found.value.ttl, "600");
   EXPECT_THAT(records.SetRecord("example.com", found.value, "203.0.113.7"), IsOk());
   EXPECT_EQ(api.Count("ModifyDynamicDNS"), 1);
+  // The record keeps its TTL: without "Ttl" the API would set the domain's default.
+  const std::vector<FakeTencentCloudApi::Call> calls = api.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().action, "ModifyDynamicDNS");
+  EXPECT_THAT(calls.back().body, ::testing::HasSubstr(R"("Ttl":600)"));
 
   const Result<FoundRecord> again = records.FindRecord("example.com", "home", "A");
   ASSERT_THAT(again.error, IsOk());
