@@ -103,17 +103,19 @@ TEST(StatusLineTest, RetryShowsThePeriod) {
             "2 of 2 records failed at T, retrying in 1 s");
 }
 
+// `hour` o'clock on 2026-12-16 (UTC in the tests that set TZ so).
+std::chrono::system_clock::time_point at(int hour) {
+  return std::chrono::system_clock::time_point(
+             std::chrono::sys_days(std::chrono::year(2026) / 12 / 16)) +
+         std::chrono::hours(hour);
+}
+
 // The tracker remembers the last address that every record took, across runs: a lookup failure
 // names it with its time; a partial failure or an unchanged run does not replace it.
 TEST(StatusTrackerTest, RemembersWhatWasLastApplied) {
   setenv("TZ", "UTC", 1);
   tzset();
   StatusTracker tracker(30s);
-  const auto at = [](int hour) {
-    return std::chrono::system_clock::time_point(
-               std::chrono::sys_days(std::chrono::year(2026) / 12 / 16)) +
-           std::chrono::hours(hour);
-  };
   EXPECT_EQ(tracker.Line({Kind::kLookupFailed, "", 0, 0}, at(1)),
             "address lookup failed at 2026-12-16 01:00:00; nothing applied yet");
   EXPECT_EQ(tracker.Line({Kind::kRecordsTried, "203.0.113.7", 2, 0}, at(2)),
@@ -133,11 +135,6 @@ TEST(StatusTrackerTest, BothRecordTypesShareTheLine) {
   setenv("TZ", "UTC", 1);
   tzset();
   StatusTracker tracker(30s);
-  const auto at = [](int hour) {
-    return std::chrono::system_clock::time_point(
-               std::chrono::sys_days(std::chrono::year(2026) / 12 / 16)) +
-           std::chrono::hours(hour);
-  };
   const auto both = [](RunOutcome ipv4, RunOutcome ipv6) {
     ipv6.type = RecordType::kAAAA;
     ipv4.other_types.push_back(std::move(ipv6));

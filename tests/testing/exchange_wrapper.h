@@ -42,6 +42,26 @@ class FixedEcho : public HttpExchangeWrapper {
   Result<std::string> reply_;
 };
 
+// Answers every form post, post and GET with `reply` and counts them; keeps the default
+// GetOverIpv6, as an exchange that cannot keep to IPv6 does.
+class FixedReplyExchange : public HttpExchange {
+ public:
+  explicit FixedReplyExchange(std::string reply) : reply_(std::move(reply)) {}
+
+  Result<std::string> PostForm(const std::string&, const Form&) override { return answer(); }
+  Result<std::string> Post(const std::string&, const RequestBody&) override { return answer(); }
+  Result<std::string> Get(const std::string&) override { return answer(); }
+  int calls() const { return calls_; }
+
+ private:
+  Result<std::string> answer() {
+    ++calls_;
+    return {reply_, Error()};
+  }
+  std::string reply_;
+  int calls_ = 0;
+};
+
 // Form posts go to `post`; other requests fail.
 class FormPostExchange : public HttpExchange {
  public:

@@ -18,6 +18,7 @@
 #include "support/about.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/error_matchers.h"
+#include "tests/testing/exchange_wrapper.h"
 #include "tests/testing/fake_http_server.h"
 #include "tests/testing/fake_proxy.h"
 #include "tests/testing/temp_dir.h"
@@ -696,27 +697,14 @@ TEST(HttpExchangeIpv6Test, GetOverIpv6KeepsEveryHopOfTheChainOnIpv6) {
 
 // An exchange that does not override GetOverIpv6 sends nothing and says it got no answer.
 TEST(HttpExchangeIpv6Test, TheDefaultGetOverIpv6FailsWithoutSending) {
-  class CountingExchange : public HttpExchange {
-   public:
-    Result<std::string> PostForm(const std::string&, const Form&) override { return sent(); }
-    Result<std::string> Post(const std::string&, const RequestBody&) override { return sent(); }
-    Result<std::string> Get(const std::string&) override { return sent(); }
-    int calls = 0;
-
-   private:
-    Result<std::string> sent() {
-      ++calls;
-      return {"203.0.113.7", Error()};
-    }
-  };
-  CountingExchange exchange;
+  testing::FixedReplyExchange exchange("203.0.113.7");
 
   const Result<std::string> reply = exchange.GetOverIpv6("https://echo.invalid/");
 
   EXPECT_THAT(reply.error, FailsWith(HasSubstr("https://echo.invalid/")));
   EXPECT_TRUE(reply.error.IsNoAnswer());
   EXPECT_EQ(reply.value, "");
-  EXPECT_EQ(exchange.calls, 0);
+  EXPECT_EQ(exchange.calls(), 0);
 }
 
 TEST(ConcurrentHttpClientTest, ManyThreadsShareOneClient) {

@@ -11,6 +11,7 @@
 #include "provider/http/public_ip.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/error_matchers.h"
+#include "tests/testing/exchange_wrapper.h"
 #include "tests/testing/fake_http_server.h"
 #include "tests/testing/test_certificates.h"
 
@@ -192,25 +193,12 @@ TEST_F(PublicIpTest, Ipv6ExchangeFailuresPassTheirErrorOn) {
 
   // An exchange that cannot keep to IPv6 (the default GetOverIpv6) asks nothing, though its
   // other requests would answer an address.
-  class WithoutIpv6 : public HttpExchange {
-   public:
-    Result<std::string> PostForm(const std::string&, const Form&) override { return sent(); }
-    Result<std::string> Post(const std::string&, const RequestBody&) override { return sent(); }
-    Result<std::string> Get(const std::string&) override { return sent(); }
-    int calls = 0;
-
-   private:
-    Result<std::string> sent() {
-      ++calls;
-      return {"2001:db8::7", Error()};
-    }
-  };
-  WithoutIpv6 without_ipv6;
+  testing::FixedReplyExchange without_ipv6("2001:db8::7");
   const Result<std::string> unable = GetPublicNetworkIpv6(without_ipv6, "https://echo.invalid/");
   EXPECT_TRUE(unable.error.IsNoAnswer());
   EXPECT_THAT(unable.error, FailsWith(Not(Eq("IPv6 address not found"))));
   EXPECT_EQ(unable.value, "");
-  EXPECT_EQ(without_ipv6.calls, 0);
+  EXPECT_EQ(without_ipv6.calls(), 0);
 
   // The real client, to an echo that listens on 127.0.0.1 alone: never reached over IPv6.
   server_.Enqueue(ScriptedReply::Text(200, "2001:db8::8\n"));
