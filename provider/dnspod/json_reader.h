@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/error.h"
@@ -98,5 +99,38 @@ class JsonReader {
   std::size_t depth_ = 0;    // every open container, those being skipped included
   std::size_t decoded_ = 0;  // bytes of the strings read so far
 };
+
+// Reads the array that `key` holds into `out`, replacing it only when the whole array was read:
+// each element into a new T by `read_element(in, element)`, except a null one, which leaves its
+// T empty and in its place. More than `max_elements` elements are refused, so that what one
+// decode allocates stays bounded whatever the reply holds.
+template <typename T, typename ReadElement>
+Error ReadCappedArray(JsonReader& in, std::string_view key, std::size_t max_elements,
+                      std::vector<T>& out, ReadElement read_element) {
+  if (in.Peek() != JsonReader::Kind::kArray) return in.WrongType("array", key);
+  if (Error e = in.BeginArray(); !e.ok()) return e;
+  std::vector<T> elements;
+  for (;;) {
+    const Result<bool> more = in.NextElement();
+    if (!more.error.ok()) return more.error;
+    if (!more.value) break;
+    if (elements.size() == max_elements) {
+      std::string what = "more than ";
+      what += std::to_string(max_elements);
+      what += " elements in \"";
+      what += key;
+      what += '"';
+      return in.Refuse(what);
+    }
+    T& element = elements.emplace_back();
+    if (in.Peek() == JsonReader::Kind::kNull) {
+      if (Error e = in.ReadNull(); !e.ok()) return e;
+    } else if (Error e = read_element(in, element); !e.ok()) {
+      return e;
+    }
+  }
+  out = std::move(elements);
+  return {};
+}
 
 }  // namespace vantrel

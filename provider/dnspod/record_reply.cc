@@ -119,25 +119,10 @@ Error listStatusField(JsonReader& in, RecordList& out, std::string_view key) {
 // A null element becomes an empty record: it keeps its place in the list but can match no
 // name, so it is never chosen.
 Error recordsField(JsonReader& in, RecordList& out, std::string_view key) {
-  if (in.Peek() != Kind::kArray) return in.WrongType("array", key);
-  if (Error e = in.BeginArray(); !e.ok()) return e;
-  std::vector<RecordInfo> records;
-  for (;;) {
-    const Result<bool> more = in.NextElement();
-    if (!more.error.ok()) return more.error;
-    if (!more.value) break;
-    if (records.size() == kMaxRecords) {
-      return in.Refuse("more than " + std::to_string(kMaxRecords) + " elements in \"records\"");
-    }
-    RecordInfo& record = records.emplace_back();
-    if (in.Peek() == Kind::kNull) {
-      if (Error e = in.ReadNull(); !e.ok()) return e;
-    } else if (Error e = decodeObject(in, record, kRecordInfoFields, "records element"); !e.ok()) {
-      return e;
-    }
-  }
-  out.Records = std::move(records);
-  return {};
+  return ReadCappedArray(
+      in, key, kMaxRecords, out.Records, [](JsonReader& reader, RecordInfo& record) {
+        return decodeObject(reader, record, kRecordInfoFields, "records element");
+      });
 }
 
 constexpr std::array<Field<RecordList>, 2> kRecordListFields{{

@@ -110,25 +110,7 @@ Error readRecordItem(JsonReader& in, RecordItem& record) {
 // A null element becomes an empty record: it keeps its place in the list but can match no
 // name, so it is never chosen.
 Error readRecordList(JsonReader& in, std::vector<RecordItem>& out) {
-  if (in.Peek() != Kind::kArray) return in.WrongType("array", "RecordList");
-  if (Error e = in.BeginArray(); !e.ok()) return e;
-  std::vector<RecordItem> records;
-  for (;;) {
-    const Result<bool> more = in.NextElement();
-    if (!more.error.ok()) return more.error;
-    if (!more.value) break;
-    if (records.size() == kMaxRecords) {
-      return in.Refuse("more than " + std::to_string(kMaxRecords) + " elements in \"RecordList\"");
-    }
-    RecordItem& record = records.emplace_back();
-    if (in.Peek() == Kind::kNull) {
-      if (Error e = in.ReadNull(); !e.ok()) return e;
-    } else if (Error e = readRecordItem(in, record); !e.ok()) {
-      return e;
-    }
-  }
-  out = std::move(records);
-  return {};
+  return ReadCappedArray(in, "RecordList", kMaxRecords, out, readRecordItem);
 }
 
 // The "Response" object, replacing `out` whole: "RequestId", "Error", and whatever `member(in,

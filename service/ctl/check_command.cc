@@ -29,6 +29,11 @@ int runCheck(const CtlArguments& args, CtlIo& io) {
 
 }  // namespace
 
+CtlOption ConfigFileOption() {
+  return {'c', "config", "FILE",
+          std::string("the configuration file (default ") + kDefaultConfigFile + ")"};
+}
+
 CtlCommand CheckCommand() {
   return CtlCommand{
       "check",
@@ -38,8 +43,7 @@ CtlCommand CheckCommand() {
       "the line, what keeps the service from working (errors) and what is ignored or looks\n"
       "wrong (warnings). Without errors it prints the records that count.\n",
       {
-          {'c', "config", "FILE",
-           std::string("the configuration file (default ") + kDefaultConfigFile + ")"},
+          ConfigFileOption(),
           {'C', "directory", "DIR", "read a relative FILE in DIR, naming it FILE"},
           {'q', "quiet", "", "print errors only"},
       },

@@ -15,6 +15,9 @@ namespace vantrel {
 // (VANTREL_CONFIG_FILE, /etc/vantrel/vantrel.ini in the package).
 inline constexpr char kDefaultConfigFile[] = VANTREL_CONFIG_FILE;
 
+// -c FILE, --config FILE: the option of every command that reads the configuration.
+CtlOption ConfigFileOption();
+
 CtlCommand CheckCommand();
 
 }  // namespace vantrel

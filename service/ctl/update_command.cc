@@ -89,8 +89,7 @@ CtlCommand UpdateCommand() {
       "With --dry-run nothing is changed: it says what would be, and exits 1 when a record\n"
       "would change.\n",
       {
-          {'c', "config", "FILE",
-           std::string("the configuration file (default ") + kDefaultConfigFile + ")"},
+          ConfigFileOption(),
           {'n', "dry-run", "", "look and say what would change, changing nothing"},
       },
       runUpdateCommand,
