@@ -106,13 +106,15 @@ TransferOutcome PerformTransfer(CURL* handle, const TransferRequest& request) {
     // "Expect:" with no value stops libcurl from adding "Expect: 100-continue".
     lines.emplace_back("Expect:");
     for (const std::string& line : lines) {
-      curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
-      if (longer == nullptr) {
+      // curl_slist_append returns the list's head: the same head once the list exists, the new
+      // node for an empty list, and null when it could not append (the list is left as it was,
+      // still owned here). So only the first append hands over a pointer to own.
+      curl_slist* head = curl_slist_append(headers.get(), line.c_str());
+      if (head == nullptr) {
         outcome.error = Error::Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
         return outcome;
       }
-      static_cast<void>(headers.release());
-      headers.reset(longer);
+      if (headers == nullptr) headers.reset(head);
     }
   }
 

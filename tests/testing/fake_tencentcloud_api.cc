@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -95,8 +96,12 @@ FakeTencentCloudApi::FakeTencentCloudApi(const Options& options) {
     }
     line.append(buffer, static_cast<std::size_t>(n));
   }
+  // "ready PORT": read without exceptions, so a garbled line is reported, not thrown.
   unsigned port = 0;
-  if (line.rfind("ready ", 0) != 0 || (port = std::stoul(line.substr(6))) == 0 || port > 65535) {
+  const bool says_ready =
+      line.rfind("ready ", 0) == 0 &&
+      std::from_chars(line.data() + 6, line.data() + line.size(), port).ec == std::errc();
+  if (!says_ready || port == 0 || port > 65535) {
     start_error_ = "the fake said \"" + line.substr(0, line.find('\n')) + "\"";
     return;
   }
