@@ -394,10 +394,13 @@ TEST(HttpExchangeTest, OneTimeLimitCoversTheWholeChain) {
   EXPECT_EQ(reply.value, "");
 }
 
-TEST(HttpExchangeTest, TheDefaultLimitEndsAHangingExchangeAfterTenSeconds) {
+TEST(HttpExchangeTest, TheLimitEndsAHangingExchange) {
+  // The release's limit is 10 s; a hang is ended by whatever limit the settings give, so a short
+  // one shows the wiring without waiting 10 real seconds.
+  EXPECT_EQ(HttpSettings().timeout, 10s);
   FakeHttpServer server;
   server.Enqueue(ScriptedReply::Hang());
-  HttpClient client;  // the release settings
+  HttpClient client(testSettings(500ms));
 
   const auto start = std::chrono::steady_clock::now();
   const Result<std::string> reply = client.PostForm(server.Url(), kForm);
@@ -406,8 +409,8 @@ TEST(HttpExchangeTest, TheDefaultLimitEndsAHangingExchangeAfterTenSeconds) {
   EXPECT_THAT(reply.error, FailsWith(HasSubstr("timed out")));
   EXPECT_EQ(DescribeExchangeFailure(reply.error), "timed out after 10 s");
   EXPECT_EQ(reply.value, "");
-  EXPECT_GE(elapsed, 9900ms);
-  EXPECT_LT(elapsed, 60s);
+  EXPECT_GE(elapsed, 490ms);
+  EXPECT_LT(elapsed, 30s);
 }
 
 TEST(HttpExchangeTest, ABodyThatBreaksOffIsReturnedWithTheError) {
