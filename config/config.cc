@@ -1,6 +1,7 @@
 #include "config/config.h"
 
 #include "ini/ini_document.h"
+#include "support/text.h"
 
 namespace vantrel {
 
@@ -10,6 +11,21 @@ Config GetIniConfig(const std::string& path) {
   // empty Config tells the caller there is nothing to do, so the error text is not needed.
   if (!ini.LoadFile(path).ok()) return Config();
   return ConfigFromDocument(ini);
+}
+
+bool IsApiKeyText(std::string_view text) { return !text.empty() && IsLettersAndDigits(text); }
+
+std::string InterfaceNameFault(std::string_view name) {
+  constexpr std::size_t kMaxInterfaceName = 15;
+  if (name.size() > kMaxInterfaceName) {
+    return "it is " + std::to_string(name.size()) +
+           " bytes long, and an interface name has at most 15";
+  }
+  if (name == "." || name == "..") return "'.' and '..' name no interface";
+  if (name.find_first_of("/: \t\n\v\f\r") != std::string_view::npos) {
+    return "an interface name holds no '/', ':' or white space";
+  }
+  return {};
 }
 
 DnspodSite SiteFromText(const std::string& text) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/command_line.h"
@@ -51,10 +52,25 @@ inline constexpr char kSiteInternational[] = "dnspod.com";
 // The site that a value of `site` names.
 DnspodSite SiteFromText(const std::string& text);
 
+// True when `text` can be either half of a Tencent Cloud API key: one or more ASCII letters and
+// digits. Tencent Cloud's pages on signing name no character set in words, but every key they
+// show is made of letters and digits alone ("AKIDz8krbsJ5yKBZQpn74WFkmLPx3EXAMPLE" and
+// "Gu5t9xGARNpq86cd98joQYCN3EXAMPLE" on the "签名方法 v3" pages, e.g.
+// https://www.tencentcloud.com/zh/document/product/1021/34193; DNSPod's copy:
+// https://www.tencentcloud.com/document/api/1157/49029). Anything else was pasted or typed
+// wrong, and the SecretId goes into a request header as it is.
+bool IsApiKeyText(std::string_view text);
+
+// Why `name` can be no network interface's name, or empty when it could be one. Linux takes at
+// most 15 bytes (IFNAMSIZ less its NUL), neither "." nor "..", and no '/', ':' or white space
+// (its dev_valid_name); any other value makes every lookup of the interface fail.
+std::string InterfaceNameFault(std::string_view name);
+
 struct Config {
   std::string LoginToken;                // "<id>,<token>", or empty when either is missing
   std::vector<DomainConfig> DomainList;  // in order of first appearance in the file
-  // A Tencent Cloud API key for DNSPod's API 3.0; used only when there is no LoginToken.
+  // A Tencent Cloud API key for DNSPod's API 3.0; used only when there is no LoginToken, and
+  // only when both halves are IsApiKeyText.
   std::string SecretId{};
   std::string SecretKey{};
   DnspodSite Site = DnspodSite::kChina;
@@ -64,10 +80,11 @@ struct Config {
 
   // True when the token API is used: the login is "<id>,<token>".
   bool UsesToken() const { return !LoginToken.empty(); }
-  // True when there is a login to use: "<id>,<token>" or a whole API key, on a known site.
+  // True when there is a login to use: "<id>,<token>" or a whole API key of IsApiKeyText, on a
+  // known site.
   bool HasLogin() const {
     return Site != DnspodSite::kUnknown &&
-           (UsesToken() || (!SecretId.empty() && !SecretKey.empty()));
+           (UsesToken() || (IsApiKeyText(SecretId) && IsApiKeyText(SecretKey)));
   }
   // True when there is nothing to do: no login or no record.
   bool Empty() const { return !HasLogin() || DomainList.empty(); }

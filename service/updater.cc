@@ -54,9 +54,9 @@ Updater::Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoint
           .record_api_pause = &state.record_api_pause,
           .progress = progress,
           .dry_run = dry_run,
-          .lookup_public_ipv6 = [this]() -> Result<std::string> {
+          .lookup_public_ipv6 = [this, &state]() -> Result<std::string> {
             if (!config_.Ipv6Interface.empty()) {
-              return InterfaceIpv6Address(config_.Ipv6Interface);
+              return InterfaceIpv6Address(config_.Ipv6Interface, &state.interface_ipv6);
             }
             return GetPublicNetworkIpv6(exchange_, endpoints_.public_ipv6_echo_url);
           },

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "provider/host/interface_address.h"
 #include "provider/http/http_exchange.h"
 #include "provider/record_api.h"
 #include "service/logger.h"
@@ -35,11 +36,13 @@ struct Endpoints {
 Endpoints BuiltInEndpoints();
 
 // What the runs of one process share and remember: the addresses last applied (IPv4 to the A
-// records, IPv6 to the AAAA records), the order of the runs, the record API's pause. It lives as
-// long as the process: a restart starts it anew.
+// records, IPv6 to the AAAA records), the address last chosen on the configured interface, the
+// order of the runs, the record API's pause. It lives as long as the process: a restart starts
+// it anew.
 struct SharedRunState {
   LastPublicNetworkIp last_public_network_ip;
   LastPublicNetworkIp last_public_network_ipv6;
+  ChosenInterfaceAddress interface_ipv6;
   RunOrder run_order;
   RecordApiPause record_api_pause;
 };

@@ -19,6 +19,9 @@ bool IsUnicodeSpace(char32_t c);
 // stays). Returns a view into `s`.
 std::string_view TrimSpace(std::string_view s);
 
+// True when every byte of `text` is an ASCII letter or digit (also for an empty text).
+bool IsLettersAndDigits(std::string_view text);
+
 // The value of the hexadecimal digit `c` (either case), or -1 when `c` is none.
 int HexDigitValue(char c);
 

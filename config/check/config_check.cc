@@ -20,6 +20,7 @@
 #include "ini/name_pattern.h"
 #include "ini/read_file.h"
 #include "support/text.h"
+#include "support/utf8.h"
 
 namespace vantrel {
 
@@ -269,9 +270,10 @@ class Checker {
     if (const SeenKey* site = common.Find("site");
         site != nullptr && config_.Site == DnspodSite::kUnknown) {
       add(Severity::kError, site->line,
-          "'site' is " + inQuotes(site->value) + ", so there is no login: vantrel knows '" +
+          "'site' is " + ShownValue(site->value) + ", so there is no login: vantrel knows '" +
               kSiteChina + "' and '" + kSiteInternational + "'");
     }
+    if (!config_.UsesToken()) checkApiKeyText(common);
     if (key_started && !token_started) {
       for (const std::string_view name : {"secret_id", "secret_key"}) {
         if (const std::optional<MissingKey> missing =
@@ -293,6 +295,36 @@ class Checker {
                             : "no " + inQuotes(known.name) + " in [common]") +
                 ", so there is no login" + missing->detail);
       }
+    }
+  }
+
+  // The daemon takes an API key only when both halves are made of what Tencent Cloud makes them
+  // of (IsApiKeyText). Where the first other character stands, and which it is unless the key
+  // is the secret one.
+  void checkApiKeyText(const SeenSection& common) {
+    for (const std::string_view name : {"secret_id", "secret_key"}) {
+      const SeenKey* key = common.Find(name);
+      if (key == nullptr || key->value.empty() || IsApiKeyText(key->value)) continue;
+      std::size_t chars = 0;
+      std::size_t at = 0;
+      std::string other;
+      for (std::size_t pos = 0; pos < key->value.size(); ++chars) {
+        const std::size_t length = DecodeUtf8(key->value, pos).length;
+        const std::string_view c = key->value.substr(pos, length);
+        if (other.empty() && !IsApiKeyText(c)) {
+          at = chars + 1;
+          other = ShownText(c);
+        }
+        pos += length;
+      }
+      const bool secret = FindKnownKey(SectionKind::kCommon, name)->secret;
+      add(Severity::kError, key->line,
+          inQuotes(name) + " holds " +
+              (secret ? std::string("a character other than a letter or digit")
+                      : "'" + other + "'") +
+              " (character " + std::to_string(at) + " of " + std::to_string(chars) +
+              "), so there is no login: Tencent Cloud makes the SecretId and the SecretKey of "
+              "letters and digits");
     }
   }
 
@@ -428,7 +460,7 @@ class Checker {
       if (!key.quoted) checkTrailingComment(key, *known);
       if (known->rule != nullptr) {
         if (const std::optional<std::string> problem = known->rule(key.name, key.value)) {
-          add(Severity::kWarning, key.line, *problem);
+          add(known->rule_finds_errors ? Severity::kError : Severity::kWarning, key.line, *problem);
         }
       }
     }
@@ -449,7 +481,9 @@ class Checker {
       if ((c != ';' && c != '#') || (before != ' ' && before != '\t')) continue;
       const std::string mark(1, c);
       std::string message = "the value of " + inQuotes(key.name);
-      if (known.secret) {
+      // A long value of [common] may be a secret pasted into the wrong key.
+      if (known.secret ||
+          (known.section == SectionKind::kCommon && key.value.size() > kMaxShownValue)) {
         message += " holds ' " + mark + "'";
       } else {
         message += " is " + inQuotes(key.value);

@@ -7,17 +7,20 @@
 // So the check cannot disagree with the daemon about what counts; everything else it says
 // explains why something does not count, or points at what is likely not what the writer meant.
 //
-// Errors: the daemon would do nothing with this file (it cannot be read, there is no login, or
-// no record counts). Warnings: the daemon runs, but part of the file is ignored or looks wrong
+// Errors: the daemon would do nothing with this file (it cannot be read, there is no login, an
+// API key of other characters than letters and digits among them, or no record counts), or with
+// a value written on purpose (a record type other than A and AAAA, an ipv6_interface that cannot
+// name an interface). Warnings: the daemon runs, but part of the file is ignored or looks wrong
 // (case slips, misspelt keys with the nearest known key, a byte-order mark, sections that look
-// like records but are not, record sections skipped for a missing key or a type other than A and
-// AAAA, repeated keys, values that end in what looks like a comment, an ID or token of the wrong
-// shape, an ipv6_interface that cannot name an interface or that no AAAA record uses, a file or
-// folder open to others). The keys that the check knows are one table
-// (config/check/known_keys.h).
+// like records but are not, record sections skipped for a missing key, repeated keys, values
+// that end in what looks like a comment, an ID or token of the wrong shape, an ipv6_interface
+// that no AAAA record uses, a file or folder open to others). The keys that the check knows are one
+// table (config/check/known_keys.h).
 //
-// No message ever holds the token: at most its length and first four characters. Text quoted
-// from the file is made printable (config/check/shown_text.h).
+// No message ever holds the token or the secret key: at most their length and first four
+// characters; nor any value of [common] longer than an ID, which may be a secret pasted into the
+// wrong key (ShownValue). Text quoted from the file is made printable
+// (config/check/shown_text.h).
 //
 // Pure functions apart from reading the file and its access rights; safe to call from any thread.
 #pragma once

@@ -13,8 +13,9 @@ namespace vantrel {
 // The kinds of section that vantrel reads: [common] and the record sections (domain<LABEL>).
 enum class SectionKind { kCommon, kRecord };
 
-// A rule for a key's non-empty value: the warning's text when the value looks wrong, or nothing.
-// `name` is the key; a rule for a secret key never puts the value itself in its text.
+// A rule for a key's non-empty value: the finding's text when the value looks wrong, or nothing.
+// `name` is the key; a rule never shows a value of [common] beyond ShownValue, and a rule for a
+// secret key never shows the value at all.
 using ValueRule = std::optional<std::string> (*)(std::string_view name, std::string_view value);
 
 struct KnownKey {
@@ -26,6 +27,8 @@ struct KnownKey {
   bool secret;
   // Checks a non-empty value; null when any value will do.
   ValueRule rule;
+  // What `rule` finds fault with is a value the daemon cannot use: an error, not a warning.
+  bool rule_finds_errors;
 };
 
 // The table, in the order in which messages list the keys.

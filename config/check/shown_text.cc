@@ -63,4 +63,13 @@ std::string SecretHint(std::string_view secret) {
   return hint;
 }
 
+std::string ShownValue(std::string_view value) {
+  if (value.size() > kMaxShownValue) return SecretHint(value);
+  // Piece by piece: GCC 12's -Wrestrict misjudges an inlined operator+ at -O2 (GCC bug 105329).
+  std::string shown(1, '\'');
+  shown += ShownText(value);
+  shown += '\'';
+  return shown;
+}
+
 }  // namespace vantrel

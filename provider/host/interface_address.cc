@@ -6,39 +6,21 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 
 #include "provider/host/kernel_addresses.h"
+#include "provider/http/address_use.h"
 
 namespace vantrel {
 namespace {
 
 constexpr std::size_t kMaxListed = 8;
 
-// True when the first `bits` bits of `address` are those of `prefix` (whose further bits are
-// zero).
-bool inPrefix(const IpAddress& address, const IpAddress& prefix, unsigned bits) {
-  for (std::size_t i = 0; i < address.size() && bits > 0; ++i) {
-    const unsigned take = bits >= 8 ? 8 : bits;
-    const auto mask = static_cast<std::uint8_t>(0xFF << (8 - take));
-    if ((address[i] & mask) != prefix[i]) return false;
-    bits -= take;
-  }
-  return true;
-}
-
 // Why `entry` is no address to publish, or empty when it is one.
 std::string_view passedOverBecause(const KernelAddress& entry) {
-  const IpAddress& a = entry.address;
-  if (a == IpAddress{}) return "unspecified";
-  if (a == IpAddress{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}) return "loopback";
-  if (inPrefix(a, {0xFF}, 8)) return "multicast";
-  if (inPrefix(a, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, 96)) return "IPv4-mapped";
-  if (inPrefix(a, {0xFE, 0x80}, 10)) return "link-local";
-  if (inPrefix(a, {0xFE, 0xC0}, 10)) return "site-local";
-  if (inPrefix(a, {0xFC}, 7)) return "unique local";
+  if (const std::string_view kind = NonGlobalIpv6Kind(entry.address); !kind.empty()) return kind;
   if (entry.scope != RT_SCOPE_UNIVERSE) return "not scope global";
   if ((entry.flags & IFA_F_DADFAILED) != 0) return "duplicate address";
   if ((entry.flags & IFA_F_TENTATIVE) != 0) return "tentative";
@@ -59,14 +41,17 @@ bool better(const KernelAddress& a, const KernelAddress& b) {
 
 Result<IpAddress> ChooseInterfaceAddress(const std::vector<KernelAddress>& addresses,
                                          unsigned interface_index,
-                                         const std::string& interface_name) {
+                                         const std::string& interface_name,
+                                         const std::optional<IpAddress>& current) {
   const KernelAddress* best = nullptr;
+  bool current_eligible = false;
   std::string found;
   std::size_t passed_over = 0;
   for (const KernelAddress& entry : addresses) {
     if (entry.interface_index != interface_index) continue;
     const std::string_view reason = passedOverBecause(entry);
     if (reason.empty()) {
+      if (current && entry.address == *current) current_eligible = true;
       if (best == nullptr || better(entry, *best)) best = &entry;
       continue;
     }
@@ -75,6 +60,7 @@ Result<IpAddress> ChooseInterfaceAddress(const std::vector<KernelAddress>& addre
                std::string(reason) + ")";
     }
   }
+  if (current_eligible) return {*current, Error()};
   if (best != nullptr) return {best->address, Error()};
   if (passed_over > kMaxListed) {
     found += " and " + std::to_string(passed_over - kMaxListed) + " more";
@@ -82,7 +68,18 @@ Result<IpAddress> ChooseInterfaceAddress(const std::vector<KernelAddress>& addre
   return {{}, Error::Fail("no global IPv6 address on " + interface_name + found)};
 }
 
-Result<std::string> InterfaceIpv6Address(const std::string& interface_name) {
+std::optional<IpAddress> ChosenInterfaceAddress::Get() const {
+  const std::lock_guard lock(mutex_);
+  return address_;
+}
+
+void ChosenInterfaceAddress::Set(const IpAddress& address) {
+  const std::lock_guard lock(mutex_);
+  address_ = address;
+}
+
+Result<std::string> InterfaceIpv6Address(const std::string& interface_name,
+                                         ChosenInterfaceAddress* chosen_before) {
   const std::string unknown = "no interface named " + interface_name;
   // A name with a NUL byte would be cut short into another interface's name.
   if (interface_name.find('\0') != std::string::npos) return {{}, Error::Fail(unknown)};
@@ -95,8 +92,11 @@ Result<std::string> InterfaceIpv6Address(const std::string& interface_name) {
   }
   Result<std::vector<KernelAddress>> addresses = ReadKernelIpv6Addresses();
   if (!addresses.error.ok()) return {{}, std::move(addresses.error)};
-  Result<IpAddress> chosen = ChooseInterfaceAddress(addresses.value, index, interface_name);
+  Result<IpAddress> chosen =
+      ChooseInterfaceAddress(addresses.value, index, interface_name,
+                             chosen_before != nullptr ? chosen_before->Get() : std::nullopt);
   if (!chosen.error.ok()) return {{}, std::move(chosen.error)};
+  if (chosen_before != nullptr) chosen_before->Set(chosen.value);
   return {FormatIpAddress(chosen.value), Error()};
 }
 

@@ -7,6 +7,8 @@
 // the rule that picks one address and the call that puts the three together.
 #pragma once
 
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +28,12 @@ namespace vantrel {
 //     reached), deprecated (IFA_F_DEPRECATED, or a preferred lifetime of 0), tentative
 //     (IFA_F_TENTATIVE: duplicate address detection still running) or failed
 //     (IFA_F_DADFAILED).
-// Of several, the one with the longest remaining preferred lifetime (forever is longest), and
-// on a tie the lowest address in byte order, so that the choice does not depend on the
-// kernel's order.
+// `current`, the address chosen before, stays the choice for as long as it is one of these:
+// two prefixes whose lifetimes are refreshed at different times would otherwise take turns at
+// the lead, and every turn would rewrite the records. Otherwise (no `current`, or it is gone,
+// deprecated or otherwise passed over) the one with the longest remaining preferred lifetime
+// (forever is longest), and on a tie the lowest address in byte order, so that the choice does
+// not depend on the kernel's order.
 //
 // Errors: "no global IPv6 address on NAME" (`interface_name` is used only in the text),
 // followed, when the interface has other IPv6 addresses, by "; found" and (at most eight of)
@@ -37,12 +42,29 @@ namespace vantrel {
 // On failure the value is all zeros.
 Result<IpAddress> ChooseInterfaceAddress(const std::vector<KernelAddress>& addresses,
                                          unsigned interface_index,
-                                         const std::string& interface_name);
+                                         const std::string& interface_name,
+                                         const std::optional<IpAddress>& current = std::nullopt);
+
+// The address that the lookups of one process chose last, for the next to keep. Safe to use
+// from several threads at once.
+class ChosenInterfaceAddress {
+ public:
+  std::optional<IpAddress> Get() const;
+  void Set(const IpAddress& address);
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<IpAddress> address_;
+};
 
 // The global IPv6 address of the interface `interface_name` (e.g. "eth0") in canonical text
-// (FormatIpAddress), chosen by ChooseInterfaceAddress from the kernel's current addresses.
+// (FormatIpAddress), chosen by ChooseInterfaceAddress from the kernel's current addresses. With
+// `chosen_before`, the address it holds is the current one, and a successful choice is stored
+// there for the next lookup.
 // Errors: "no interface named NAME" when this network namespace has no such interface, the
-// errors of ReadKernelIpv6Addresses and ChooseInterfaceAddress. On failure the value is empty.
-Result<std::string> InterfaceIpv6Address(const std::string& interface_name);
+// errors of ReadKernelIpv6Addresses and ChooseInterfaceAddress. On failure the value is empty
+// and `chosen_before` is left as it was.
+Result<std::string> InterfaceIpv6Address(const std::string& interface_name,
+                                         ChosenInterfaceAddress* chosen_before = nullptr);
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 
 #include "provider/tencentcloud/api_codes.h"
 #include "provider/tencentcloud/api_reply.h"
+#include "support/text.h"
 
 namespace vantrel {
 
@@ -33,6 +34,11 @@ TencentCloudApi::TencentCloudApi(std::string secret_id, std::string secret_key,
 
 Result<std::string> TencentCloudApi::post(const Result<ApiRequest>& request) {
   if (!endpoint_error_.ok()) return {{}, endpoint_error_};
+  // The SecretId goes into the Authorization header as it is: a line break in it would end the
+  // header there and start one of its own. Tencent Cloud makes SecretIds of letters and digits.
+  if (!IsLettersAndDigits(secret_id_)) {
+    return {{}, Error::Fail("the SecretId holds a character other than a letter or digit")};
+  }
   if (!request.error.ok()) return {{}, request.error};
   RequestBody body{.content_type = {}, .headers = {}, .bytes = request.value.body};
   for (const auto& [name, value] : request.value.headers) {

@@ -32,6 +32,8 @@ class TencentCloudApi final : public RecordApi {
                   HttpExchange& exchange, WallClock now);
   // The same for the endpoint at `origin` (ParseApiEndpoint); when it is no valid origin, every
   // call fails with ParseApiEndpoint's error, sending nothing.
+  // Either way, a `secret_id` with anything other than ASCII letters and digits fails every
+  // call, sending nothing: "the SecretId holds a character other than a letter or digit".
   TencentCloudApi(std::string secret_id, std::string secret_key, std::string_view origin,
                   HttpExchange& exchange, WallClock now);
 

@@ -125,6 +125,20 @@ TEST(GetIniConfigTest, ApiKeysAndSites) {
        DnspodSite::kChina},
       {"keys are case-sensitive", "Secret_Id = AKID1\nsecret_key = k\n", false, false,
        DnspodSite::kChina},
+      // Tencent Cloud makes both halves of a key of ASCII letters and digits: anything else is
+      // no key (a line break in the SecretId would split the Authorization header).
+      {"a SecretId with a carriage return", "secret_id = AKID\rX-Injected: 1\nsecret_key = k\n",
+       false, false, DnspodSite::kChina},
+      {"a SecretId with a space", "secret_id = \"AKID 1\"\nsecret_key = k\n", false, false,
+       DnspodSite::kChina},
+      {"a SecretKey with a hyphen", "secret_id = AKID1\nsecret_key = k-1\n", false, false,
+       DnspodSite::kChina},
+      {"a SecretKey with a letter beyond ASCII", "secret_id = AKID1\nsecret_key = k\xC3\xA9\n",
+       false, false, DnspodSite::kChina},
+      {"a token beside a key of other characters",
+       "id = 1\ntoken = t\nsecret_id = AKID/1\n"
+       "secret_key = k\n",
+       true, true, DnspodSite::kChina},
       {"international", "id = 1\ntoken = t\nsite = dnspod.com\n", true, true,
        DnspodSite::kInternational},
       {"China named", "secret_id = a\nsecret_key = k\nsite = dnspod.cn\n", true, false,

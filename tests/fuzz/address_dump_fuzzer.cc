@@ -17,6 +17,7 @@
 
 #include "provider/host/address_dump.h"
 #include "provider/host/interface_address.h"
+#include "provider/http/address_use.h"
 #include "provider/http/ip_address.h"
 #include "tests/fuzz/fuzz_report.h"
 #include "tests/testing/netlink_messages.h"
@@ -95,6 +96,17 @@ void checkChoice(std::span<const std::uint8_t> input, const std::vector<KernelAd
     if (!listed) {
       fail(input, "chose " + FormatIpAddress(chosen.value) + ", no address of interface " +
                       std::to_string(index));
+    }
+    if (!NonGlobalIpv6Kind(chosen.value).empty()) {
+      fail(input, "chose " + FormatIpAddress(chosen.value) + ", which is " +
+                      std::string(NonGlobalIpv6Kind(chosen.value)));
+    }
+    // The next lookup of the same addresses keeps what this one chose.
+    const Result<IpAddress> again = ChooseInterfaceAddress(backwards, index, "if", chosen.value);
+    if (!again.error.ok() || again.value != chosen.value) {
+      fail(input, "chose " + FormatIpAddress(chosen.value) + ", then " +
+                      (again.error.ok() ? FormatIpAddress(again.value) : "none") +
+                      " with it as the current address");
     }
   }
 }

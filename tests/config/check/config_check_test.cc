@@ -50,8 +50,9 @@ Config DaemonConfig(const std::string& text) {
   return ConfigFromDocument(document);
 }
 
-// Whether the daemon skips a record section for its type alone, which the check calls an error
-// although the daemon goes on with the other records.
+// Whether the daemon skips a record section for its type alone, or has an interface name that
+// no lookup can find: what the check calls an error although the daemon goes on with the other
+// records.
 bool DaemonSkipsAType(const std::string& text) {
   IniDocument document;
   document.LoadText(text);
@@ -59,6 +60,9 @@ bool DaemonSkipsAType(const std::string& text) {
     if (!RecordTypeFromText(document.GetString(name, "type"))) return true;
   }
   return false;
+}
+bool DaemonCannotFindTheInterface(const Config& config) {
+  return !InterfaceNameFault(config.Ipv6Interface).empty();
 }
 
 std::vector<std::string> DaemonRecordNames(const Config& config) {
@@ -170,9 +174,21 @@ const std::vector<CheckCase>& CheckCases() {
         "f.ini:3: warning: 'token' is not 32 hexadecimal characters, as DNSPod's API tokens are "
         "(32 characters, beginning '0123')"}},
       {"a Tencent Cloud API key instead of a token",
-       "[common]\nsecret_id = AKIDexample\nsecret_key = example-key\nsite = dnspod.com\n" +
+       "[common]\nsecret_id = AKIDexample\nsecret_key = examplekey\nsite = dnspod.com\n" +
            std::string(kRecord),
        {}},
+      {"an API key of other characters than letters and digits",
+       "[common]\nsecret_id = AKID\rX-Injected: 1\nsecret_key = example-key\n" +
+           std::string(kRecord),
+       {"f.ini:2: error: 'secret_id' holds '\\u{000D}' (character 5 of 18), so there is no login: "
+        "Tencent Cloud makes the SecretId and the SecretKey of letters and digits",
+        "f.ini:3: error: 'secret_key' holds a character other than a letter or digit (character 8 "
+        "of 11), so there is no login: Tencent Cloud makes the SecretId and the SecretKey of "
+        "letters and digits"}},
+      {"an API key of other characters beside a token, which is used",
+       std::string(kLogin) + "secret_id = AKID 1\nsecret_key = k\n" + kRecord,
+       {"f.ini:4: warning: the API key ('secret_id', 'secret_key') is ignored: 'id' and 'token' "
+        "are used"}},
       {"both logins",
        std::string(kLogin) + "secret_id = AKIDexample\nsecret_key = k\n" + kRecord,
        {"f.ini:4: warning: the API key ('secret_id', 'secret_key') is ignored: 'id' and 'token' "
@@ -234,8 +250,22 @@ const std::vector<CheckCase>& CheckCases() {
         "(did you mean 'AAAA'?)"}},
       {"an interface name the kernel would refuse",
        std::string(kLogin) + "ipv6_interface = eth0:1\n" + kAaaaRecord,
-       {"f.ini:4: warning: 'ipv6_interface' is 'eth0:1', which cannot be the name of a network "
-        "interface: an interface name holds no '/', ':' or white space"}},
+       {"f.ini:4: error: 'ipv6_interface' cannot be the name of a network interface ('eth0:1'): "
+        "an interface name holds no '/', ':' or white space"}},
+      {"a comment after the interface's name",
+       std::string(kLogin) + "ipv6_interface = eth0 ; LAN\n" + kAaaaRecord + kRecord,
+       {"f.ini:4: warning: the value of 'ipv6_interface' is 'eth0 ; LAN': a ';' after a value "
+        "starts "
+        "no comment, it is part of the value",
+        "f.ini:4: error: 'ipv6_interface' cannot be the name of a network interface ('eth0 ; "
+        "LAN'): an interface name holds no '/', ':' or white space"}},
+      {"the same, longer: not shown, lest it be a secret",
+       std::string(kLogin) + "ipv6_interface = eth0 ; the LAN port\n" + kAaaaRecord,
+       {"f.ini:4: warning: the value of 'ipv6_interface' holds ' ;': a ';' after a value starts "
+        "no comment, it is part of the value",
+        "f.ini:4: error: 'ipv6_interface' cannot be the name of a network interface (19 "
+        "characters, beginning 'eth0'): it is 19 bytes long, and an interface name has at most "
+        "15"}},
   };
   return cases;
 }
@@ -253,7 +283,8 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnEveryCase) {
     SCOPED_TRACE(c.what);
     const CheckReport report = CheckConfigText(c.text);
     const Config config = DaemonConfig(c.text);
-    EXPECT_EQ(report.HasErrors(), config.Empty() || DaemonSkipsAType(c.text));
+    EXPECT_EQ(report.HasErrors(),
+              config.Empty() || DaemonSkipsAType(c.text) || DaemonCannotFindTheInterface(config));
     EXPECT_EQ(report.records, DaemonRecordNames(config));
   }
 }
@@ -268,7 +299,8 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
       {"id = 1", "id =", "ID = 1", "id 5", "", "[domain<a>]"},
       {"token = t", "token =", "Token = t", "token \"\"", "tokne = t", "token = t ; x"},
       {"", "id = 2", "token =", "[common]", "[misc]"},
-      {"", "ipv6_interface = eth0", "ipv6_interface = eth0/1", "ipv6_interface =", "type = AAAA"},
+      {"", "ipv6_interface = eth0", "ipv6_interface = eth0/1", "ipv6_interface =", "type = AAAA",
+       "ipv6_interface = eth0 ; LAN"},
       {"[domain<a>]", "[domain <a>]", "[domain<>]", "[Domain<a>]", "[misc]", "[domain<a>"},
       {"domain = d", "domain =", "domian = d", "", "domain \"\""},
       {"prefix = p", "prefix = ", "Prefix = p", "prefix = www ; x", ""},
@@ -279,8 +311,9 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
       {"prefix = @", "", "prefix =", "token = u"},
       {"type = AAAA", "", "type = A", "type = \"\"", "type = AAA", "Type = AAAA", "type = A A"},
       {"", "[common]"},
-      {"", "secret_id = s", "secret_id =", "Secret_id = s"},
-      {"", "secret_key = k", "secret_key =", "site = dnspod.com", "site = dnspod.org"},
+      {"", "secret_id = s", "secret_id =", "Secret_id = s", "secret_id = s\rX-Injected: 1"},
+      {"", "secret_key = k", "secret_key =", "site = dnspod.com", "site = dnspod.org",
+       "secret_key = k-1"},
   };
   std::mt19937 random(20261216);
   std::bernoulli_distribution mistake(0.15);
@@ -301,7 +334,8 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
     SCOPED_TRACE(text);
     const CheckReport report = CheckConfigText(text);
     const Config config = DaemonConfig(text);
-    ASSERT_EQ(report.HasErrors(), config.Empty() || DaemonSkipsAType(text));
+    ASSERT_EQ(report.HasErrors(),
+              config.Empty() || DaemonSkipsAType(text) || DaemonCannotFindTheInterface(config));
     ASSERT_EQ(report.records, DaemonRecordNames(config));
     if (!config.Empty()) ++counted;
     if (config.HasRecords(RecordType::kAAAA)) ++with_aaaa;
@@ -338,7 +372,8 @@ TEST(CheckConfigTextTest, ListsEachRecordWithItsType) {
             "f.ini: 2 records: home.example.com (AAAA), home.example.com");
 }
 
-// The names the kernel takes for a network interface, and those it refuses.
+// The names the kernel takes for a network interface, and those it refuses: an error, since
+// every lookup of the AAAA records' address would fail.
 TEST(CheckConfigTextTest, Ipv6InterfaceMustBeAnInterfaceName) {
   struct Case {
     std::string written;  // the value as the file writes it
@@ -353,27 +388,30 @@ TEST(CheckConfigTextTest, Ipv6InterfaceMustBeAnInterfaceName) {
       {"wg-home", "", ""},
       {"br0.100", "", ""},
       {"abcdefghijklmno", "", ""},  // 15 bytes
-      {"abcdefghijklmnop", "abcdefghijklmnop",
+      // Longer than an ID: it may be a secret pasted into the wrong key, and is not shown.
+      {"abcdefghijklmnop", "16 characters, beginning 'abcd'",
        "it is 16 bytes long, and an interface name has at most 15"},
-      {"\"eth0 \"", "eth0 ", kNoSuchBytes},
-      {"eth 0", "eth 0", kNoSuchBytes},
-      {"eth0\t1", "eth0\\u{0009}1", kNoSuchBytes},
-      {"eth0/1", "eth0/1", kNoSuchBytes},
-      {"eth0:1", "eth0:1", kNoSuchBytes},
-      {".", ".", kDots},
-      {"..", "..", kDots},
+      {"\"eth0 \"", "'eth0 '", kNoSuchBytes},
+      {"eth 0", "'eth 0'", kNoSuchBytes},
+      {"eth0\t1", "'eth0\\u{0009}1'", kNoSuchBytes},
+      {"eth0/1", "'eth0/1'", kNoSuchBytes},
+      {"eth0:1", "'eth0:1'", kNoSuchBytes},
+      {"\"eth0:lan port\"", "13 characters, beginning 'eth0'", kNoSuchBytes},
+      {".", "'.'", kDots},
+      {"..", "'..'", kDots},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
     const CheckReport report =
         CheckConfigText(std::string(kLogin) + "ipv6_interface = " + c.written + "\n" + kAaaaRecord);
-    EXPECT_FALSE(report.HasErrors());
+    EXPECT_EQ(report.HasErrors(), !c.reason.empty());
     if (c.reason.empty()) {
       EXPECT_THAT(report.findings, IsEmpty());
     } else {
       EXPECT_THAT(Lines(report),
-                  ElementsAre("f.ini:4: warning: 'ipv6_interface' is '" + c.shown +
-                              "', which cannot be the name of a network interface: " + c.reason));
+                  ElementsAre("f.ini:4: error: 'ipv6_interface' cannot be the name of a network "
+                              "interface (" +
+                              c.shown + "): " + c.reason));
     }
   }
 }
@@ -386,6 +424,13 @@ TEST(CheckConfigTextTest, NoFindingShowsTheToken) {
       "[common]\nid = " + secret + "\ntoken = " + secret + "x\n" + kRecord,
       "[common]\nid = 1\ntoken = " + secret + "\ntoken = " + secret + "\n" + kRecord,
       "token = " + secret + "\n[Common]\ntoken = " + secret + "\n",
+      // Pasted into the keys whose values the findings show.
+      std::string(kLogin) + "site = " + secret + "\n" + kRecord,
+      std::string(kLogin) + "site = " + secret + " ; mine\n" + kRecord,
+      std::string(kLogin) + "ipv6_interface = " + secret + "\n" + kAaaaRecord,
+      std::string(kLogin) + "ipv6_interface = " + secret + " # mine\n" + kAaaaRecord,
+      "[common]\nsecret_id = " + secret + " ; mine\nsecret_key = " + secret + "\n" + kRecord,
+      std::string(kLogin) + "id = " + secret + "\n" + kRecord,
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "provider/host/address_dump.h"
 #include "provider/host/interface_address.h"
 #include "provider/http/ip_address.h"
 #include "tests/testing/error_matchers.h"
+#include "tests/testing/netlink_messages.h"
 
 namespace vantrel {
 namespace {
@@ -83,6 +85,9 @@ TEST(AddressChoiceTest, PicksTheLongestLivedGlobalAddressOfTheInterface) {
        {at("fc00::1"), at("fd12:3456::1"), at("2001:db8::9")},
        "2001:db8::9"},
       {"a link-local address is passed over", {at("fe80::1"), at("2001:db8::9")}, "2001:db8::9"},
+      {"an IPv4-compatible address is passed over",
+       {at("::192.0.2.1"), at("2001:db8::9")},
+       "2001:db8::9"},
       {"tentative, optimistic and failed addresses are passed over",
        {flagged("2001:db8::1", IFA_F_TENTATIVE),
         flagged("2001:db8::2", IFA_F_TENTATIVE | IFA_F_OPTIMISTIC),
@@ -152,6 +157,77 @@ TEST(AddressChoiceTest, PicksTheLongestLivedGlobalAddressOfTheInterface) {
                     FailsWith(::testing::StartsWith("no global IPv6 address on eth0")));
       }
     }
+  }
+}
+
+// Two prefixes from two routers, each refreshed by its own router advertisements: whichever was
+// refreshed last has the longer preferred lifetime. Each step is a dump of the kernel's
+// addresses as it sends it; the lookup keeps what it chose until that address is gone or no
+// longer preferred, instead of following the lead back and forth.
+TEST(AddressChoiceTest, KeepsTheCurrentAddressWhileItStaysEligible) {
+  constexpr std::uint32_t kSequence = 9;
+  const auto dumpOf = [](std::initializer_list<KernelAddress> entries) {
+    testing::NetlinkBytes bytes;
+    for (const KernelAddress& entry : entries) {
+      const testing::NetlinkBytes message = testing::AddressMessage(entry, kSequence);
+      bytes.insert(bytes.end(), message.begin(), message.end());
+    }
+    const testing::NetlinkBytes done = testing::DoneMessage(kSequence);
+    bytes.insert(bytes.end(), done.begin(), done.end());
+    return bytes;
+  };
+  const KernelAddress link = scoped("fe80::1", RT_SCOPE_LINK);
+  struct Step {
+    std::string what;
+    testing::NetlinkBytes dump;
+    std::string want;  // the address chosen, or the error's start
+  };
+  const Step steps[] = {
+      {"the first prefix leads",
+       dumpOf({link, autoconfigured("2001:db8:1::5", 1800), autoconfigured("2001:db8:2::5", 1200)}),
+       "2001:db8:1::5"},
+      {"the second prefix was refreshed",
+       dumpOf({link, autoconfigured("2001:db8:1::5", 1100), autoconfigured("2001:db8:2::5", 1800)}),
+       "2001:db8:1::5"},
+      {"the first again",
+       dumpOf({link, autoconfigured("2001:db8:1::5", 1800), autoconfigured("2001:db8:2::5", 1700)}),
+       "2001:db8:1::5"},
+      {"a third, permanent address comes",
+       dumpOf({at("2001:db8:3::5"), autoconfigured("2001:db8:1::5", 1700),
+               autoconfigured("2001:db8:2::5", 1600)}),
+       "2001:db8:1::5"},
+      {"the first is deprecated: the longest-lived of the rest",
+       dumpOf({at("2001:db8:3::5"), autoconfigured("2001:db8:1::5", 0, 600),
+               autoconfigured("2001:db8:2::5", 1500)}),
+       "2001:db8:3::5"},
+      {"the first is preferred again, but another is current",
+       dumpOf({autoconfigured("2001:db8:1::5", 1800), at("2001:db8:3::5")}), "2001:db8:3::5"},
+      {"the current one is gone",
+       dumpOf({link, autoconfigured("2001:db8:2::5", 60), autoconfigured("2001:db8:1::5", 1700)}),
+       "2001:db8:1::5"},
+      {"it turns temporary",
+       dumpOf({autoconfigured("2001:db8:1::5", 1700, 86400, IFA_F_TEMPORARY),
+               autoconfigured("2001:db8:2::5", 60)}),
+       "2001:db8:2::5"},
+      {"none is left", dumpOf({link}), "no global IPv6 address on eth0; found fe80::1"},
+      {"after a failed choice, the one chosen before stays current",
+       dumpOf({autoconfigured("2001:db8:1::5", 100), autoconfigured("2001:db8:2::5", 50)}),
+       "2001:db8:2::5"},
+  };
+  std::optional<IpAddress> current;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const Result<AddressDumpPart> dump = ParseAddressDump(step.dump, kSequence);
+    ASSERT_THAT(dump.error, IsOk());
+    ASSERT_TRUE(dump.value.done);
+    const Result<IpAddress> chosen =
+        ChooseInterfaceAddress(dump.value.addresses, kEth0, "eth0", current);
+    if (!chosen.error.ok()) {
+      EXPECT_THAT(chosen.error, FailsWith(::testing::StartsWith(step.want)));
+      continue;
+    }
+    EXPECT_EQ(FormatIpAddress(chosen.value), step.want);
+    current = chosen.value;
   }
 }
 

@@ -183,5 +183,53 @@ TEST(InterfaceAddressTest, FindsTheAddressAddedInANetworkNamespace) {
                     HasSubstr("::1 (loopback)")));
 }
 
+// Two addresses whose preferred lifetimes the kernel holds, refreshed in turn as two routers'
+// advertisements would: the lookups keep the address they chose while it is preferred.
+TEST(InterfaceAddressTest, KeepsTheAddressItChoseWhileTheKernelStillPrefersIt) {
+  const std::optional<std::string> ip = testing::FindProgram("ip");
+  if (!ip) GTEST_SKIP() << "no ip program (iproute2) to add addresses with";
+
+  const auto body = [&ip]() -> std::string {
+    std::string report;
+    const auto run = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), *ip);
+      const std::string failure = testing::RunCommand(args);
+      if (!failure.empty()) report += "failed: " + failure + "\n";
+    };
+    // Sets the lifetimes of 2001:db8:N::5 as a router advertisement refreshes them.
+    const auto refresh = [&](const std::string& prefix, const std::string& preferred) {
+      run({"-6", "addr", "change", "2001:db8:" + prefix + "::5/64", "dev", "lo", "valid_lft",
+           "7200", "preferred_lft", preferred});
+    };
+    ChosenInterfaceAddress chosen;
+    const auto lookUp = [&] {
+      const Result<std::string> found = InterfaceIpv6Address("lo", &chosen);
+      report += (found.error.ok() ? found.value : "error: " + found.error.Message()) + "\n";
+    };
+    run({"link", "set", "lo", "up"});
+    run({"-6", "addr", "add", "2001:db8:1::5/64", "dev", "lo", "nodad", "valid_lft", "7200",
+         "preferred_lft", "1800"});
+    run({"-6", "addr", "add", "2001:db8:2::5/64", "dev", "lo", "nodad", "valid_lft", "7200",
+         "preferred_lft", "1200"});
+    lookUp();
+    refresh("2", "3600");
+    lookUp();
+    report += std::string(InterfaceIpv6Address("lo").value) + "\n";  // nothing remembered
+    refresh("1", "0");
+    lookUp();
+    refresh("1", "5400");
+    lookUp();
+    return report;
+  };
+  const NamespaceRun run = testing::RunInNewNetworkNamespace(body, 20s);
+  if (run.outcome == NamespaceRun::Outcome::kUnavailable) GTEST_SKIP() << run.text;
+  ASSERT_EQ(run.outcome, NamespaceRun::Outcome::kFinished) << run.text;
+  // The first choice by lifetime; kept while the other leads, which a fresh lookup would take;
+  // the other once it is deprecated, and kept when the first is preferred again.
+  EXPECT_THAT(lines(run.text),
+              ::testing::ElementsAre("2001:db8:1::5", "2001:db8:1::5", "2001:db8:2::5",
+                                     "2001:db8:2::5", "2001:db8:2::5"));
+}
+
 }  // namespace
 }  // namespace vantrel

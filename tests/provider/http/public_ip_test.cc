@@ -52,7 +52,8 @@ TEST_F(PublicIpTest, ReadsTheAddressFromTheReply) {
   struct Case {
     int status;
     std::string body;
-    std::string address;  // empty: "ip not found"
+    std::string address;  // empty: the lookup fails with `error`
+    std::string error = "ip not found";
   };
   const Case cases[] = {
       {200, "  203.0.113.7\r\n", "203.0.113.7"},
@@ -60,6 +61,15 @@ TEST_F(PublicIpTest, ReadsTheAddressFromTheReply) {
       {200, "::ffff:203.0.113.7", "203.0.113.7"},
       {200, "2001:DB8:0:0:0:0:0:1\n", "2001:db8::1"},
       {200, "010.000.113.007\n", "10.0.113.7"},
+      // Private and documentation ranges are the host's business; the edges of 127.0.0.0/8 too.
+      {200, "192.168.1.20", "192.168.1.20"},
+      {200, "198.51.100.1", "198.51.100.1"},
+      {200, "1.0.0.0", "1.0.0.0"},
+      {200, "126.255.255.255", "126.255.255.255"},
+      {200, "128.0.0.0", "128.0.0.0"},
+      // An IPv6 answer goes on as it is, whatever it is: the record API refuses it for an A
+      // record, with its own reason.
+      {200, "::1", "::1"},
       // Unicode white space: U+3000 before, U+00A0 and U+2028 after.
       {200,
        "\xe3\x80\x80"
@@ -75,13 +85,20 @@ TEST_F(PublicIpTest, ReadsTheAddressFromTheReply) {
       {200, "203.0.113.7\x85", ""},  // a lone 0x85 byte is not white space
       {200, "fe80::1%eth0", ""},
       {200, "256.0.113.7", ""},
+      // No A record may take these.
+      {200, "0.0.0.0\n", "", "the echo service answered 0.0.0.0, which is unspecified"},
+      {200, "0.255.255.255", "", "the echo service answered 0.255.255.255, which is unspecified"},
+      {200, "127.0.0.1", "", "the echo service answered 127.0.0.1, which is loopback"},
+      {200, "127.255.255.255", "", "the echo service answered 127.255.255.255, which is loopback"},
+      {200, "::ffff:127.0.0.1", "", "the echo service answered 127.0.0.1, which is loopback"},
+      {200, "0127.0.0.01", "", "the echo service answered 127.0.0.1, which is loopback"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     server_.Enqueue(ScriptedReply::Text(c.status, c.body));
     const Result<std::string> address = GetPublicNetworkIp(client_, server_.Url());
     if (c.address.empty()) {
-      EXPECT_THAT(address.error, FailsWith(Eq("ip not found")));
+      EXPECT_THAT(address.error, FailsWith(Eq(c.error)));
     } else {
       EXPECT_THAT(address.error, IsOk());
     }
@@ -138,7 +155,8 @@ class Ipv6Echo : public HttpExchange {
 TEST(PublicIpv6Test, ReadsTheAddressFromTheReplyInCanonicalText) {
   struct Case {
     std::string body;
-    std::string address;  // empty: "IPv6 address not found"
+    std::string address;  // empty: the lookup fails with `error`
+    std::string error = "IPv6 address not found";
   };
   const Case cases[] = {
       {"2001:db8::7\n", "2001:db8::7"},
@@ -168,13 +186,31 @@ TEST(PublicIpv6Test, ReadsTheAddressFromTheReplyInCanonicalText) {
       {"2001:db8:::7", ""},
       {"fe80::1%eth0", ""},
       {"[2001:db8::7]", ""},
+      // Only a global address: the documentation prefix counts as one, and so do the edges of
+      // the ranges below.
+      {"2001:db8::", "2001:db8::"},
+      {"fbff:ffff::1", "fbff:ffff::1"},
+      {"fe7f::1", "fe7f::1"},
+      {"feff:ffff::1", "", "the echo service answered feff:ffff::1, which is site-local"},
+      {"::", "", "the echo service answered ::, which is unspecified"},
+      {"::1\n", "", "the echo service answered ::1, which is loopback"},
+      {"0:0:0:0:0:0:0:1", "", "the echo service answered ::1, which is loopback"},
+      {"::192.0.2.1", "", "the echo service answered ::c000:201, which is IPv4-compatible"},
+      {"::2", "", "the echo service answered ::2, which is IPv4-compatible"},
+      {"fe80::1", "", "the echo service answered fe80::1, which is link-local"},
+      {"febf:ffff::1", "", "the echo service answered febf:ffff::1, which is link-local"},
+      {"fec0::1", "", "the echo service answered fec0::1, which is site-local"},
+      {"ff02::1", "", "the echo service answered ff02::1, which is multicast"},
+      {"FF0E::1", "", "the echo service answered ff0e::1, which is multicast"},
+      {"fc00::", "", "the echo service answered fc00::, which is unique local"},
+      {"fd12:3456::7", "", "the echo service answered fd12:3456::7, which is unique local"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     Ipv6Echo echo({c.body, Error()});
     const Result<std::string> address = GetPublicNetworkIpv6(echo, "https://echo.invalid/");
     if (c.address.empty()) {
-      EXPECT_THAT(address.error, FailsWith(Eq("IPv6 address not found")));
+      EXPECT_THAT(address.error, FailsWith(Eq(c.error)));
     } else {
       EXPECT_THAT(address.error, IsOk());
     }

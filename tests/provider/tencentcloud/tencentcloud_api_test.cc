@@ -181,5 +181,36 @@ TEST_F(TencentCloudApiTest, AnUnreachableEndpointIsNoAnswer) {
   EXPECT_FALSE(error.Code().empty());
 }
 
+// The SecretId goes into the Authorization header as it is: one with anything but letters and
+// digits (a line break above all, which would end the header and start another) sends nothing.
+TEST_F(TencentCloudApiTest, ASecretIdOfOtherCharactersSendsNothing) {
+  FakeTencentCloudApi api(
+      {.secret_id = kSecretId,
+       .secret_key = kSecretKey,
+       .records = {{.domain = "example.com", .name = "www", .value = "1.1.1.1"}},
+       .failures = {}});
+  ASSERT_TRUE(api.ready()) << api.StartError();
+  const Result<ApiEndpoint> endpoint = ParseApiEndpoint(api.Origin());
+  ASSERT_THAT(endpoint.error, IsOk());
+  const std::string secret_ids[] = {std::string(kSecretId) + "\r\nX-Injected: 1",
+                                    std::string(kSecretId) + "\r",
+                                    "AKID 0",
+                                    "AKID/0",
+                                    "AKID-0",
+                                    "AKID\xC3\xA9"};
+  for (const std::string& secret_id : secret_ids) {
+    SCOPED_TRACE(secret_id);
+    TencentCloudApi records(secret_id, kSecretKey, endpoint.value, *client_, WallClockSeconds);
+    const std::string why = "the SecretId holds a character other than a letter or digit";
+    EXPECT_THAT(records.FindRecord("example.com", "www", "A").error,
+                ::vantrel::testing::FailsWith(why));
+    const FoundRecord record{"1", "www", "A", "1.1.1.1", "\xE9\xBB\x98\xE8\xAE\xA4", "0", "600"};
+    EXPECT_THAT(records.SetRecord("example.com", record, "203.0.113.7"),
+                ::vantrel::testing::FailsWith(why));
+  }
+  EXPECT_EQ(api.Count("DescribeRecordList"), 0);
+  EXPECT_EQ(api.Count("ModifyDynamicDNS"), 0);
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -1,0 +1,23 @@
+// Which addresses a record may take. One rule for every source of an address (the echo
+// services and the host's interfaces), so that no source publishes what another would refuse.
+#pragma once
+
+#include <string_view>
+
+#include "provider/http/ip_address.h"
+
+namespace vantrel {
+
+// Why `address` is no global IPv6 address for an AAAA record, or empty when it is one:
+// "unspecified" (::), "loopback" (::1), "IPv4-compatible" (the rest of ::/96, deprecated by
+// RFC 4291), "IPv4-mapped" (::ffff:0:0/96; an IPv4 address), "multicast" (ff00::/8),
+// "link-local" (fe80::/10), "site-local" (fec0::/10, obsolete) or "unique local" (fc00::/7).
+// The documentation prefix 2001:db8::/32 counts as global.
+std::string_view NonGlobalIpv6Kind(const IpAddress& address);
+
+// Why the IPv4 `address` (held IPv4-mapped) can be no A record's, or empty when it can be:
+// "unspecified" (0.0.0.0/8) or "loopback" (127.0.0.0/8). Private and documentation ranges may be
+// published. REQUIRES: IsIpv4(address).
+std::string_view UnusableIpv4Kind(const IpAddress& address);
+
+}  // namespace vantrel
