@@ -22,9 +22,9 @@
 //    (qcs::dnspod::uin/${uin}:domain/{DomainId},
 //    https://cloud.tencent.com/document/product/302/105719), so a policy limited to some domains
 //    refuses the others. "LimitExceeded" and its other sub-codes are quotas of a domain's plan or
-//    of a record ("LimitExceeded.RecordTtlLimit",
-//    ".AAAACountLimit", ".SubdomainRollLimit", ".SubdomainLevelLimit", ...). These fail that
-//    record alone, pause nothing, and the next run tries it again.
+//    of a record ("LimitExceeded.RecordTtlLimit", ".AAAACountLimit", ".SubdomainRollLimit",
+//    ".SubdomainLevelLimit", ...). These fail that record alone, pause nothing, and the next run
+//    tries it again.
 //  - "AuthFailure.SignatureExpire": "Timestamp 和服务器时间相差不得超过五分钟" (the timestamp may
 //    differ from the server's clock by five minutes at most). This machine's clock is off, not
 //    the key: the record fails with a reason that says so, and every run tries again.
