@@ -36,7 +36,8 @@ class RecordApi {
   //   kNoAnswer        the exchange failed, or its reply could not be decoded;
   //   kNotFound        the API answered and holds no such record (the message says so, and
   //                    names the records of that type that there are);
-  //   kRejected        the API answered with a failure of this call (Code() is its status);
+  //   kRejected        the API answered with a failure of this call, or of the domain or
+  //                    record it names (Code() is its status);
   //   kAccountRefused  the API refused the login or the account (Code() is its status), and
   //   kAccountHeld     also holds the account back for about an hour.
   // An error's message is the API's own text, or the platform's for kNoAnswer; it never holds

@@ -6,7 +6,7 @@
 namespace vantrel {
 
 RunProgress::RunProgress(MonotonicClock& clock, Duration period)
-    : clock_(clock), period_(period), last_finish_(clock.Now()) {}
+    : clock_(clock), period_(period), last_progress_(clock.Now()) {}
 
 void RunProgress::RecordPhaseEntered(std::size_t records) {
   const auto worst_case = static_cast<long long>(2 * records) * kExchangeLimit + kMargin;
@@ -33,10 +33,14 @@ Logger::Sink RunProgress::TimedSink(Logger::Sink sink) {
   };
 }
 
-void RunProgress::RunFinished() {
+void RunProgress::RecordDone() { progressed(); }
+
+void RunProgress::RunFinished() { progressed(); }
+
+void RunProgress::progressed() {
   const auto now = clock_.Now();
   std::lock_guard<std::mutex> lock(mutex_);
-  last_finish_ = now;
+  last_progress_ = now;
 }
 
 bool RunProgress::Healthy() {
@@ -44,7 +48,7 @@ bool RunProgress::Healthy() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (phase_deadline_ && now > *phase_deadline_) return false;
   if (write_began_ && now - *write_began_ > kLogWriteLimit) return false;
-  return now - last_finish_ <= kPeriodsWithoutFinish * period_;
+  return now - last_progress_ <= kPeriodsWithoutFinish * period_;
 }
 
 }  // namespace vantrel

@@ -35,25 +35,31 @@ class RunProgress {
   // two exchanges per record, plus kMargin.
   void RecordPhaseEntered(std::size_t records);
   void RecordPhaseLeft();
+  // The run in the record phase is done with one record, whatever became of it: progress.
+  void RecordDone();
 
   // `sink` with each write timed: a write that has begun and not ended counts as held.
   Logger::Sink TimedSink(Logger::Sink sink);
 
-  // A run ended, whatever its outcome.
+  // A run ended, whatever its outcome, unless the record phase turned it away: a run that
+  // leaves its work to another one that waits, or to one stuck in the phase, is no progress,
+  // and is not told here.
   void RunFinished();
 
   // True while the runs make progress: no run has held the record phase past its worst case,
-  // no log write has blocked past kLogWriteLimit, and some run finished (or the first started)
-  // within kPeriodsWithoutFinish periods.
+  // no log write has blocked past kLogWriteLimit, and some run finished or some record was done
+  // (or the first run started) within kPeriodsWithoutFinish periods.
   bool Healthy();
 
  private:
+  void progressed();
+
   MonotonicClock& clock_;
   const Duration period_;
   std::mutex mutex_;
   std::optional<std::chrono::steady_clock::time_point> phase_deadline_;  // guarded by mutex_
   std::optional<std::chrono::steady_clock::time_point> write_began_;     // guarded by mutex_
-  std::chrono::steady_clock::time_point last_finish_;                    // guarded by mutex_
+  std::chrono::steady_clock::time_point last_progress_;                  // guarded by mutex_
 };
 
 }  // namespace vantrel

@@ -180,6 +180,7 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
       all_succeeded = false;
       ++result.failed;
     }
+    if (context.progress != nullptr) context.progress->RecordDone();
   }
 
   // Remember the address only when every record holds it; otherwise the memory stays empty, so
@@ -214,7 +215,9 @@ RunOutcome joined(std::vector<TypeRun> runs) {
   return outcome;
 }
 
-RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Config& config) {
+// `turned_away` is set when the run needed the record phase and did none of its work there.
+RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Config& config,
+                   bool& turned_away) {
   // Without this, months of log lines would keep the offset of the zone in force at start.
   RefreshTimeZone();
   RunOrder& order = *context.run_order;
@@ -258,7 +261,10 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
         std::count_if(config.DomainList.begin(), config.DomainList.end(),
                       [&](const DomainConfig& record) { return record.Type == run.type; }));
   }
-  if (std::none_of(runs.begin(), runs.end(), pending)) return joined(std::move(runs));
+  if (std::none_of(runs.begin(), runs.end(), pending)) {
+    turned_away = true;
+    return joined(std::move(runs));
+  }
 
   PhaseState phase{ticket};
   bool refused = false;
@@ -280,8 +286,10 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
 
 RunOutcome UpdateDnspodDdnsRecord(const UpdateRunContext& context, RecordApi& records,
                                   const Config& config) {
-  RunOutcome outcome = runOnce(context, records, config);
-  if (context.progress != nullptr) context.progress->RunFinished();
+  bool turned_away = false;
+  RunOutcome outcome = runOnce(context, records, config, turned_away);
+  // A run turned away from the record phase leaves its work to another: no progress of its own.
+  if (context.progress != nullptr && !turned_away) context.progress->RunFinished();
   return outcome;
 }
 

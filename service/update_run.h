@@ -41,7 +41,8 @@ struct UpdateRunContext {
   RunOrder* run_order;
   Logger* logger;
   RecordApiPause* record_api_pause;
-  // Told when a run holds the record phase and when it ends, for the watchdog; may be null.
+  // Told when a run holds the record phase, when it is done with each record there, and when it
+  // ends (unless the record phase turned it away), for the watchdog; may be null.
   RunProgress* progress = nullptr;
   // A run that only looks: it finds every record and reports what it would change, but sends
   // no change, logs no line and remembers no address.

@@ -110,9 +110,11 @@ Error DNSPod::answerError(const std::string& code, std::string message) const {
   const std::string_view secret = comma == std::string::npos
                                       ? std::string_view(LoginToken)
                                       : std::string_view(LoginToken).substr(comma + 1);
+  // Read before the message may be dropped: "-7" and "-8" name one domain's plan by it.
+  const AccountCode* account = FindAccountCode(code, message);
   if (!secret.empty() && message.find(secret) != std::string::npos) message.clear();
   ErrorKind kind = ErrorKind::kRejected;
-  if (const AccountCode* account = FindAccountCode(code); account != nullptr) {
+  if (account != nullptr) {
     kind = account->pause == AccountPause::kHour ? ErrorKind::kAccountHeld
                                                  : ErrorKind::kAccountRefused;
   }

@@ -67,9 +67,11 @@ class RecordCache {
 
 // The record API over DNSPod's token API: "Record.List" finds a record, "Record.Ddns" sets the
 // value of an A record and "Record.Modify" that of an AAAA record. Answers whose status code is
-// account-level (provider/dnspod/account_codes.h) are kAccountRefused errors, or kAccountHeld where
-// DNSPod holds the account for an hour; any other status than "1" is kRejected. Errors carry
-// DNSPod's status code and message, the message dropped when it holds the token's secret part.
+// account-level (provider/dnspod/account_codes.h, which also tells a domain's "-7" and "-8" from
+// the account's) are kAccountRefused errors, or kAccountHeld where DNSPod holds the account for
+// an hour; any other status than "1" is kRejected: a failure of that domain's record alone. Errors
+// carry DNSPod's status code and message, the message dropped when it holds the token's secret
+// part.
 class DNSPod final : public RecordApi {
  public:
   // A client that posts through `exchange` to `api_base` + "/Record.List", "/Record.Ddns" and

@@ -14,27 +14,32 @@ bool inFamily(std::string_view code, std::string_view family) {
 
 using Kind = ApiCodeClass::Kind;
 
-constexpr std::string_view kClockOff =
-    "Tencent Cloud refused the request as expired: this machine's clock is more than 5 minutes "
-    "off";
-
 struct Family {
   std::string_view name;
   ApiCodeClass what;
 };
 
-// Searched in order: the first family that the code belongs to decides.
-constexpr std::array<Family, 6> kFamilies{{
-    {"AuthFailure.SignatureExpire", {Kind::kAccountRefused, AccountPause::kGrowing, kClockOff}},
+// Searched in order: the first family that the code belongs to decides, so a sub-code listed
+// before its family is taken apart from it.
+constexpr std::array<Family, 8> kFamilies{{
+    {"AuthFailure.SignatureExpire",
+     {Kind::kClockOff, AccountPause::kGrowing, "this machine's clock is more than 5 minutes off"}},
+    {"AuthFailure.UnauthorizedOperation",
+     {Kind::kResourceRefused, AccountPause::kGrowing,
+      "the API key is not allowed this call on this domain"}},
     {"AuthFailure",
      {Kind::kAccountRefused, AccountPause::kGrowing, "Tencent Cloud refused the API key"}},
     {"UnauthorizedOperation",
-     {Kind::kAccountRefused, AccountPause::kGrowing,
+     {Kind::kResourceRefused, AccountPause::kGrowing,
       "the API key is not allowed this call on this domain"}},
     {"RequestLimitExceeded",
      {Kind::kAccountRefused, AccountPause::kHour, "Tencent Cloud's request limit was reached"}},
+    {"LimitExceeded.FailedLoginLimitExceeded",
+     {Kind::kAccountRefused, AccountPause::kHour,
+      "Tencent Cloud holds the account after too many failed logins"}},
     {"LimitExceeded",
-     {Kind::kAccountRefused, AccountPause::kHour, "a Tencent Cloud limit was reached"}},
+     {Kind::kResourceRefused, AccountPause::kGrowing,
+      "a limit of the domain or the record was reached"}},
     {"ResourceNotFound.NoDataOfRecord",
      {Kind::kRecordNotFound, AccountPause::kGrowing, "record not found"}},
 }};

@@ -5,15 +5,17 @@
 //   api_request.h    the endpoints and the two signed requests, DescribeRecordList and
 //                    ModifyDynamicDNS (JSON bodies: json_text.h)
 //   api_reply.h      the replies and their decoding
-//   api_codes.h      what an error code means: the call, the record, or the whole key
+//   api_codes.h      what an error code means: the call, the domain or record, or the whole
+//                    key
 //
 // One update of the A record `prefix` of `domain` to `value`:
 //   1. BuildDescribeRecordList(endpoint, key, now, domain, prefix, "A"), posted to request.url
 //      with request.headers and request.body; DecodeRecordListReply on the reply body.
 //   2. A reply with Error set: ClassifyApiCode(Error.Code) says whether the record is missing
-//      ("ResourceNotFound.NoDataOfRecord"), the key is refused or a limit reached (pause the
-//      record API for every domain, AccountPause as for DNSPod's own codes), or only the call
-//      failed.
+//      ("ResourceNotFound.NoDataOfRecord"), the key is refused or a request limit reached (pause
+//      the record API for every domain, AccountPause as for DNSPod's own codes), or only the
+//      call, the domain or the record failed (a CAM policy that leaves the domain out, a quota,
+//      a clock that is off).
 //   3. Otherwise FindRecord(reply.RecordList, prefix, "A") is the record; none: "record not
 //      found".
 //   4. Only when its Value differs from `value`: BuildModifyDynamicDns with the record's

@@ -60,6 +60,8 @@ Error TencentCloudApi::apiError(const std::string& code, const std::string& mess
   ErrorKind kind = ErrorKind::kRejected;
   switch (found.kind) {
     case ApiCodeClass::Kind::kCallFailed:
+    case ApiCodeClass::Kind::kResourceRefused:
+    case ApiCodeClass::Kind::kClockOff:
       break;
     case ApiCodeClass::Kind::kRecordNotFound:
       kind = ErrorKind::kNotFound;
@@ -69,9 +71,10 @@ Error TencentCloudApi::apiError(const std::string& code, const std::string& mess
           found.pause == AccountPause::kHour ? ErrorKind::kAccountHeld : ErrorKind::kAccountRefused;
       break;
   }
-  // The API's own words say most; only an expired signature is better explained by ours.
-  std::string shown = code == "AuthFailure.SignatureExpire" ? std::string(found.reason)
-                                                            : ShowableMessage(message, secret_key_);
+  // The API's own words say most; only a clock that is off is better explained by ours.
+  std::string shown = found.kind == ApiCodeClass::Kind::kClockOff
+                          ? std::string(found.reason)
+                          : ShowableMessage(message, secret_key_);
   return Error::Fail(kind, std::move(shown), code);
 }
 

@@ -2,12 +2,14 @@
 // finds a record and ModifyDynamicDNS sets its value (provider/tencentcloud/tencentcloud.h has
 // the steps, provider/record_api.h the contract).
 //
-// Error codes (api_codes.h) become kinds: a refused key (AuthFailure*, UnauthorizedOperation*)
-// kAccountRefused, a limit (RequestLimitExceeded*, LimitExceeded*) kAccountHeld,
-// ResourceNotFound.NoDataOfRecord kNotFound, anything else kRejected. Errors carry the code, and
-// as message the API's own when it does not hold the secret key; for an expired signature,
-// api_codes.h's reason, which says that this machine's clock is off. A failed exchange or an
-// undecodable reply is kNoAnswer.
+// Error codes (api_codes.h) become kinds: a refused key (AuthFailure*) kAccountRefused, a
+// request limit (RequestLimitExceeded*, LimitExceeded.FailedLoginLimitExceeded) kAccountHeld,
+// ResourceNotFound.NoDataOfRecord kNotFound, anything else kRejected: among them a domain or
+// record that the key may not touch (UnauthorizedOperation*, AuthFailure.UnauthorizedOperation),
+// a quota of the domain or record (LimitExceeded*) and an expired signature. Errors carry the
+// code, and as message the API's own when it does not hold the secret key; for an expired
+// signature, api_codes.h's reason, which says that this machine's clock is off. A failed
+// exchange or an undecodable reply is kNoAnswer.
 #pragma once
 
 #include <cstdint>

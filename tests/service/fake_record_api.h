@@ -67,6 +67,17 @@ class FakeRecordApi : public HttpExchange {
     list_refusal_ = std::move(status_code);
   }
 
+  // While `status_code` is not empty, "Record.List" for `domain` answers with that status code
+  // and `message`, the way the provider refuses one domain.
+  void RefuseListsOf(const std::string& domain, std::string status_code, std::string message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (status_code.empty()) {
+      domain_list_refusals_.erase(domain);
+    } else {
+      domain_list_refusals_[domain] = {std::move(status_code), std::move(message)};
+    }
+  }
+
   // Every "Record.List" request takes `delay` before it is answered (or fails), as with a slow
   // or hanging provider. Not combined with HoldNextList.
   void SetListDelay(std::chrono::milliseconds delay) {
@@ -160,6 +171,10 @@ class FakeRecordApi : public HttpExchange {
       if (!list_refusal_.empty()) {
         return {StatusReplyJson(list_refusal_, "secret detail"), Error()};
       }
+      if (const auto refusal = domain_list_refusals_.find(domain);
+          refusal != domain_list_refusals_.end()) {
+        return {StatusReplyJson(refusal->second.first, refusal->second.second), Error()};
+      }
       return {table_.Answer(endpoint, form), Error()};
     }
     if (endpoint == "Record.Ddns" || endpoint == "Record.Modify") {
@@ -180,6 +195,8 @@ class FakeRecordApi : public HttpExchange {
   std::set<std::string> failing_lists_;
   std::set<std::string> rejected_updates_;
   std::string list_refusal_;
+  std::map<std::string, std::pair<std::string, std::string>>
+      domain_list_refusals_;  // code, message
   std::string update_refusal_;
   std::vector<Request> requests_;
   std::chrono::milliseconds list_delay_{0};

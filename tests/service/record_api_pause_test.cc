@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "provider/dnspod/account_codes.h"
@@ -22,7 +23,7 @@ ErrorKind KindOf(const AccountCode& entry) {
 }
 
 Error RefusalOf(const std::string& code) {
-  const AccountCode* entry = FindAccountCode(code);
+  const AccountCode* entry = FindAccountCode(code, "m");
   return Error::Fail(entry != nullptr ? KindOf(*entry) : ErrorKind::kAccountRefused, "m", code);
 }
 
@@ -33,15 +34,26 @@ TEST(AccountCodeTest, WhichCodesPauseTheRecordApiAndHowLong) {
     const char* code;
     bool account_level;
     std::uint64_t first, second, ninth;  // runs skipped (account-level codes only)
+    std::string_view message = "";       // DNSPod's message with the code
   };
   const Case cases[] = {
       {"-1", true, 0, 1, 119},
       {"-2", true, 119, 119, 119},
       {"-7", true, 0, 1, 119},
+      {"-7", true, 0, 1, 119, "无权使用此接口"},
       {"-8", true, 119, 119, 119},
+      {"-8", true, 119, 119, 119, "登录失败次数过多，帐号被暂时封禁"},
       {"85", true, 0, 1, 119},
       {"-99", true, 0, 1, 119},
       {"83", true, 0, 1, 119},
+      // "-7" and "-8" for one domain's plan, as the record calls document them: that domain's.
+      {"-7", false, 0, 0, 0, "企业账号的域名需要升级才能设置"},
+      {"-8", false, 0, 0, 0, "代理名下用户的域名需要升级才能设置"},
+      {"-8", false, 0, 0, 0, "代理名下用户的域名需要升级才能设置。"},
+      // Each message belongs to its own code only.
+      {"-7", true, 0, 1, 119, "代理名下用户的域名需要升级才能设置"},
+      {"-8", true, 119, 119, 119, "企业账号的域名需要升级才能设置"},
+      {"-1", true, 0, 1, 119, "企业账号的域名需要升级才能设置"},
       // Failures of the call alone, and texts that only resemble an account-level code.
       {"1", false, 0, 0, 0},
       {"-15", false, 0, 0, 0},
@@ -56,8 +68,8 @@ TEST(AccountCodeTest, WhichCodesPauseTheRecordApiAndHowLong) {
       {"-99 ", false, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("code \"") + c.code + "\"");
-    const AccountCode* entry = FindAccountCode(c.code);
+    SCOPED_TRACE(std::string("code \"") + c.code + "\" " + std::string(c.message));
+    const AccountCode* entry = FindAccountCode(c.code, c.message);
     ASSERT_EQ(entry != nullptr, c.account_level);
     if (entry == nullptr) continue;
     EXPECT_EQ(entry->code, c.code);
@@ -67,7 +79,7 @@ TEST(AccountCodeTest, WhichCodesPauseTheRecordApiAndHowLong) {
   }
   // One table: no code twice.
   for (std::size_t i = 0; i < kAccountCodes.size(); ++i) {
-    EXPECT_EQ(FindAccountCode(kAccountCodes[i].code), &kAccountCodes[i]);
+    EXPECT_EQ(FindAccountCode(kAccountCodes[i].code, kAccountCodes[i].meaning), &kAccountCodes[i]);
   }
 }
 

@@ -374,6 +374,55 @@ TEST_F(UpdateRunTest, RefusedAccountFailsTheRestOfTheRunWithoutMoreRequests) {
   EXPECT_EQ(api_.Value("example.net", "www"), "203.0.113.7");
 }
 
+// DNSPod's "-7" and "-8" for one domain's plan (told from the account's by the message that the
+// record calls document): that domain's record fails with its reason, the run goes on to the
+// next domain, nothing pauses, and the next run tries the refused record again.
+TEST_F(UpdateRunTest, ADomainsPlanRefusalFailsThatDomainAlone) {
+  const struct {
+    const char* code;
+    const char* message;
+  } cases[] = {{"-7", "企业账号的域名需要升级才能设置"},
+               {"-8", "代理名下用户的域名需要升级才能设置"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    FakeRecordApi api;
+    DNSPod dnspod("13490,6b5976c68aba5b14a0558b77c17c3932", api, FakeRecordApi::kBase);
+    api.AddRecord("example.com", Record{.id = "11", .name = "www", .value = "1.1.1.1"});
+    api.AddRecord("example.net", Record{.id = "21", .name = "www", .value = "1.1.1.1"});
+    config_.DomainList = {{"example.com", "www"}, {"example.net", "www"}};
+    RecordApiPause pause;
+    LastPublicNetworkIp memory;
+    UpdateRunContext context = context_;
+    context.record_api_pause = &pause;
+    context.last_public_network_ip = &memory;
+    api.RefuseListsOf("example.com", c.code, c.message);
+
+    const RunOutcome first = UpdateDnspodDdnsRecord(context, dnspod, config_);
+    EXPECT_EQ(api.Value("example.net", "www"), "203.0.113.7");
+    EXPECT_FALSE(first.refusal.has_value());
+    ASSERT_EQ(first.reports.size(), 2u);
+    EXPECT_EQ(first.reports[0].result, RunOutcome::RecordReport::Result::kFailed);
+    EXPECT_EQ(first.reports[0].reason, std::string("DNSPod ") + c.code + " " + c.message);
+    EXPECT_EQ(first.reports[1].result, RunOutcome::RecordReport::Result::kSet);
+    EXPECT_EQ(memory.Get(), "");
+    EXPECT_THAT(Endpoints(api.TakeRequests()),
+                ElementsAre("Record.List example.com", "Record.List example.net",
+                            "Record.Ddns example.net"));
+
+    // The next run asks for the refused domain again, and once it is allowed, sets it.
+    const RunOutcome second = UpdateDnspodDdnsRecord(context, dnspod, config_);
+    EXPECT_FALSE(second.refusal.has_value());
+    EXPECT_EQ(second.failed, 1u);
+    EXPECT_THAT(Endpoints(api.TakeRequests()),
+                ElementsAre("Record.List example.com", "Record.List example.net"));
+    api.RefuseListsOf("example.com", "", "");
+    const RunOutcome third = UpdateDnspodDdnsRecord(context, dnspod, config_);
+    EXPECT_EQ(third.failed, 0u);
+    EXPECT_EQ(api.Value("example.com", "www"), "203.0.113.7");
+    EXPECT_EQ(memory.Get(), "203.0.113.7");
+  }
+}
+
 // A mistyped token: the runs that the growing pause skips look up the address on schedule and log
 // every record as failed without a request, never "unchanged"; the first run after a pause is an
 // ordinary one; a run that the record API answered otherwise ends the sequence.

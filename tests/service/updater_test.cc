@@ -142,6 +142,68 @@ TEST_F(UpdaterTest, ARefusedKeyPausesTheRecordCalls) {
       ::testing::StartsWith("Tencent Cloud refused the login (AuthFailure.SecretIdNotFound "));
 }
 
+// A code that concerns one domain or record (a CAM policy that leaves the domain out, a quota of
+// the record), or this machine's clock, fails that record alone, with its reason: the other
+// domain is still set, nothing pauses, the status line says which record failed and why (not
+// that the login was refused), and every run asks for the failed record again.
+TEST_F(UpdaterTest, AResourceRefusalFailsThatDomainAlone) {
+  const struct {
+    std::string code;
+    std::string action;  // the call that answers it
+    std::string reason;  // how the status line's reason begins
+  } cases[] = {
+      {"UnauthorizedOperation.NotAllowedCAMResource", "DescribeRecordList",
+       "Tencent Cloud UnauthorizedOperation.NotAllowedCAMResource Scripted failure"},
+      {"AuthFailure.UnauthorizedOperation", "DescribeRecordList",
+       "Tencent Cloud AuthFailure.UnauthorizedOperation Scripted failure"},
+      {"LimitExceeded.RecordTtlLimit", "ModifyDynamicDNS",
+       "Tencent Cloud LimitExceeded.RecordTtlLimit Scripted failure"},
+      {"AuthFailure.SignatureExpire", "DescribeRecordList",
+       "Tencent Cloud AuthFailure.SignatureExpire this machine's clock is more than 5 minutes "
+       "off"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    FakeTencentCloudApi api(
+        {.secret_id = kSecretId,
+         .secret_key = kSecretKey,
+         .records = {{.domain = "denied.example", .name = "home", .value = "1.1.1.1"},
+                     {.domain = "example.com", .name = "home", .value = "1.1.1.1"}},
+         .failures = {{.domain = "denied.example", .code = c.code, .action = c.action}}});
+    ASSERT_TRUE(api.ready()) << api.StartError();
+    Endpoints endpoints = closedEndpoints();
+    endpoints.api3_origin = api.Origin();
+    SharedRunState state;
+    Updater updater({.LoginToken = "",
+                     .DomainList = {{"denied.example", "home"}, {"example.com", "home"}},
+                     .SecretId = kSecretId,
+                     .SecretKey = kSecretKey},
+                    *echo_, logger_, endpoints, state);
+    StatusTracker status(std::chrono::seconds(30));
+
+    for (int run = 0; run < 3; ++run) {
+      lines_.clear();
+      const RunOutcome outcome = updater.Run();
+      EXPECT_THAT(lines_, ElementsAre(Failed(kAddress, "home", "denied.example"),
+                                      Refreshed(kAddress, "home", "example.com")))
+          << run;
+      EXPECT_FALSE(outcome.refusal.has_value()) << run;
+      const std::string line = status.Line(outcome, std::chrono::system_clock::now());
+      EXPECT_THAT(line, ::testing::HasSubstr("1 of 2 records failed at ")) << run;
+      EXPECT_THAT(line, ::testing::HasSubstr(": home.denied.example: " + c.reason)) << run;
+      EXPECT_THAT(line, ::testing::EndsWith("; retrying in 30 s")) << run;
+      EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("refused the login"))) << run;
+    }
+    // Every run asked for both domains; example.com was written once.
+    int denied_calls = 0;
+    for (const FakeTencentCloudApi::Call& call : api.Calls()) {
+      if (call.domain == "denied.example" && call.action == c.action) ++denied_calls;
+    }
+    EXPECT_EQ(denied_calls, 3);
+    EXPECT_EQ(api.Count("DescribeRecordList"), 6);
+  }
+}
+
 // site = dnspod.com: the token API and API 3.0 at their international origins, and only there.
 TEST_F(UpdaterTest, TheInternationalSiteUsesItsOwnHosts) {
   FakeDnspodApi token_api(kLogin);

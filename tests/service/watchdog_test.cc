@@ -14,6 +14,7 @@
 #include "service/run_progress.h"
 #include "service/update_run.h"
 #include "tests/service/fake_record_api.h"
+#include "tests/service/record_phase_probe.h"
 #include "tests/testing/manual_clock.h"
 #include "tests/testing/wait_until.h"
 
@@ -45,7 +46,16 @@ TEST(WatchdogPingIntervalTest, HalfTheTimeoutAtMostThePeriod) {
 
 // Each case moves the clock through a few events and asks whether the runs still progress.
 TEST(RunProgressTest, StuckPhasesWritesAndRunsAreSeen) {
-  enum Step { kEnterOne, kEnterThree, kLeave, kWriteBlocks, kFinish };
+  enum Step {
+    kEnterOne,
+    kEnterThree,
+    kEnterTwenty,
+    kLeave,
+    kRecordDone,
+    kWait100,
+    kWriteBlocks,
+    kFinish
+  };
   struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -62,6 +72,13 @@ TEST(RunProgressTest, StuckPhasesWritesAndRunsAreSeen) {
       {"three records within theirs", {kEnterThree}, 90s, true},
       {"three records past theirs", {kEnterThree}, 91s, false},
       {"a phase that ended", {kEnterOne, kLeave, kFinish}, 100s, true},
+      // A phase whose worst case is longer than four periods: its records done are progress.
+      {"a long phase without a record done", {kEnterTwenty}, 121s, false},
+      {"a long phase doing its records",
+       {kEnterTwenty, kWait100, kRecordDone, kWait100, kRecordDone},
+       120s,
+       true},
+      {"a long phase stuck after a record", {kEnterTwenty, kWait100, kRecordDone}, 121s, false},
       {"a write blocked 30 s", {kWriteBlocks}, 30s, true},
       {"a write blocked longer", {kWriteBlocks}, 31s, false},
   };
@@ -88,8 +105,17 @@ TEST(RunProgressTest, StuckPhasesWritesAndRunsAreSeen) {
         case kEnterThree:
           progress.RecordPhaseEntered(3);
           break;
+        case kEnterTwenty:
+          progress.RecordPhaseEntered(20);
+          break;
         case kLeave:
           progress.RecordPhaseLeft();
+          break;
+        case kRecordDone:
+          progress.RecordDone();
+          break;
+        case kWait100:
+          clock.Advance(100s);
           break;
         case kWriteBlocks: {
           writer = std::async(std::launch::async, [&] { sink("line\n"); });
@@ -215,6 +241,45 @@ TEST_F(ConcurrentStuckRunTest, AHangingRecordPhaseStopsThePings) {
   EXPECT_FALSE(progress_.Healthy());
   api_.ReleaseList();
   ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(progress_.Healthy());
+}
+
+// Runs that the record phase turns away while the run holding it is stuck are no progress: with
+// ten records the phase may last 230 s, but four periods without a finished run or a record done
+// are enough for the pings to stop.
+TEST_F(ConcurrentStuckRunTest, RunsTurnedAwayAreNoProgress) {
+  Release();  // log writes go through
+  config_.DomainList.clear();
+  for (int i = 0; i < 10; ++i) {
+    const std::string domain = "example" + std::to_string(i) + ".com";
+    api_.AddRecord(domain, Record{.id = std::to_string(100 + i), .name = "www", .value = ""});
+    config_.DomainList.push_back({domain, "www"});
+  }
+  testing::RecordPhaseProbe probe(order_);
+  api_.HoldNextList();
+  std::future<RunOutcome> stuck = Start();
+  ASSERT_TRUE(api_.WaitForHeldList());
+  clock_.Advance(30s);
+  std::future<RunOutcome> waiting = Start();
+  ASSERT_TRUE(probe.WaitForWaitingRun());
+  // Every period a new run takes the waiting place, and the one it replaces is turned away.
+  for (int period = 2; period <= 4; ++period) {
+    clock_.Advance(30s);
+    std::future<RunOutcome> newer = Start();
+    ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready) << period;
+    EXPECT_EQ(waiting.get().kind, RunOutcome::Kind::kOvertaken) << period;
+    waiting = std::move(newer);
+    EXPECT_TRUE(progress_.Healthy()) << period;
+  }
+  EXPECT_EQ(clock_.Now(), ManualClock::kStart + 120s);
+  clock_.Advance(1s);
+  EXPECT_FALSE(progress_.Healthy());
+
+  api_.ReleaseList();
+  ASSERT_EQ(stuck.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(stuck.get().failed, 0u);
+  ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(waiting.get().kind, RunOutcome::Kind::kUnchanged);
   EXPECT_TRUE(progress_.Healthy());
 }
 

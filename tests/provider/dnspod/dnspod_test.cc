@@ -444,6 +444,11 @@ TEST_F(DnspodTest, TellsARefusedAccountFromOtherFailures) {
        "API使用超出限制"},
       {"no right to the interface", status("-7", "x"), kAccountRefused, "-7", "x"},
       {"login blocked", status("-8", "Login blocked"), kAccountHeld, "-8", "Login blocked"},
+      // The same codes for one domain's plan fail that domain's record alone.
+      {"an enterprise domain's plan", status("-7", "企业账号的域名需要升级才能设置"), kRejected,
+       "-7", "企业账号的域名需要升级才能设置"},
+      {"a reseller's user's domain plan", status("-8", "代理名下用户的域名需要升级才能设置"),
+       kRejected, "-8", "代理名下用户的域名需要升级才能设置"},
       {"account locked", status("83", "locked"), kAccountRefused, "83", "locked"},
       {"unusual location", status("85", ""), kAccountRefused, "85", ""},
       {"function paused", status("-99", "later"), kAccountRefused, "-99", "later"},

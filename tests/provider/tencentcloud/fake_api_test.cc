@@ -245,9 +245,9 @@ TEST_F(FakeApiTest, AnswersEachDomainAsScripted) {
   } refusals[] = {
       {"missing.example", Kind::kRecordNotFound, AccountPause::kGrowing},
       {"auth.example", Kind::kAccountRefused, AccountPause::kGrowing},
-      {"cam.example", Kind::kAccountRefused, AccountPause::kGrowing},
+      {"cam.example", Kind::kResourceRefused, AccountPause::kGrowing},
       {"limit.example", Kind::kAccountRefused, AccountPause::kHour},
-      {"write-refused.example", Kind::kAccountRefused, AccountPause::kHour},
+      {"write-refused.example", Kind::kResourceRefused, AccountPause::kGrowing},
   };
   for (const auto& r : refusals) {
     const Update update = updateRecord(at, r.domain, "203.0.113.7");

@@ -146,8 +146,8 @@ TEST_F(TencentCloudApiTest, FailuresHaveTheKindsTheRunActsOn) {
   EXPECT_EQ(limited.Kind(), ErrorKind::kAccountHeld);
   EXPECT_EQ(limited.Code(), "RequestLimitExceeded");
 
-  EXPECT_EQ(records.FindRecord("denied.example", "home", "A").error.Kind(),
-            ErrorKind::kAccountRefused);
+  // A CAM policy that leaves the domain out fails that domain's record alone.
+  EXPECT_EQ(records.FindRecord("denied.example", "home", "A").error.Kind(), ErrorKind::kRejected);
   EXPECT_TRUE(records.FindRecord("broken.example", "home", "A").error.IsNoAnswer());
 
   // A wrong key: the fake's own check of the signature refuses it.
@@ -160,6 +160,7 @@ TEST_F(TencentCloudApiTest, FailuresHaveTheKindsTheRunActsOn) {
   TencentCloudApi late = clientOf(api, kSecretKey, -3600);
   const Error expired = late.FindRecord("limited.example", "home", "A").error;
   EXPECT_EQ(expired.Code(), "AuthFailure.SignatureExpire");
+  EXPECT_EQ(expired.Kind(), ErrorKind::kRejected);  // the clock's fault, not the key's
   EXPECT_THAT(expired, ::vantrel::testing::FailsWith(HasSubstr("clock")));
 
   for (const Error& error : {missing, limited, refused, expired}) {
