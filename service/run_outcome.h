@@ -11,6 +11,13 @@
 
 namespace vantrel {
 
+// The most characters of the other side's code that a report shows: long enough for API 3.0's
+// codes ("FailedOperation.DomainOwnedByOtherUser").
+inline constexpr std::size_t kMaxShownCode = 64;
+// The most characters of an address, or of a record's value, that a report shows: the longest
+// text of an IPv6 address (INET6_ADDRSTRLEN less its NUL).
+inline constexpr std::size_t kMaxShownAddress = 45;
+
 // What a run did with the records of one type (A, or AAAA); a run over both types reports the
 // A records' outcome with the AAAA records' one in `other_types`.
 struct RunOutcome {
@@ -28,8 +35,8 @@ struct RunOutcome {
   // DNSPod refused the login or the account, in this run or in one before it whose pause kept
   // this run from the record API (kRecordsTried only).
   struct Refusal {
-    std::string code;
-    std::string message;            // DNSPod's, as received (possibly empty)
+    std::string code;               // the API's, as received
+    std::string message;            // the API's, as received (possibly empty)
     std::uint64_t paused_runs = 0;  // scheduled runs after this one that skip the record API
     std::string api = "DNSPod";     // the record API's name (RecordApi::Name)
   };

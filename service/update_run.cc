@@ -28,9 +28,6 @@ std::string RecordName(const DomainConfig& record) {
   return record.Prefix + "." + record.Domain;
 }
 
-// Long enough for API 3.0's codes ("FailedOperation.DomainOwnedByOtherUser").
-constexpr std::size_t kMaxShownCode = 64;
-
 std::string FailureReason(const Error& error, std::string_view api_name) {
   if (error.ok()) return {};
   switch (error.Kind()) {

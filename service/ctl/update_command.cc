@@ -5,6 +5,8 @@
 
 #include "config/check/config_check.h"
 #include "service/ctl/check_command.h"
+#include "service/run_outcome.h"
+#include "support/printable.h"
 
 namespace vantrel {
 
@@ -13,13 +15,16 @@ namespace {
 using Report = RunOutcome::RecordReport;
 
 std::string reportLine(const Report& report, const std::string& ip) {
+  // The value as the API listed it: a line break or an escape sequence in it must not forge a
+  // line of the output, nor of the journal that a timer's run writes it to.
+  const std::string previous = PrintableText(report.previous, kMaxShownAddress);
   switch (report.result) {
     case Report::Result::kSet:
-      return report.name + " set to " + ip + " (was " + report.previous + ")";
+      return report.name + " set to " + ip + " (was " + previous + ")";
     case Report::Result::kHeld:
       return report.name + " already holds " + ip;
     case Report::Result::kWouldSet:
-      return "would set " + report.name + " " + report.previous + " \u2192 " + ip;
+      return "would set " + report.name + " " + previous + " \u2192 " + ip;
     case Report::Result::kFailed:
       break;
   }

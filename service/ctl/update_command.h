@@ -4,7 +4,9 @@
 //   "home.example.com set to 198.51.100.4 (was 203.0.113.7)"
 //   "home.example.com already holds 198.51.100.4"
 //   "home.example.com failed: DNSPod -1 登录失败"          (FailureReason, service/update_run.h)
-// or "address lookup failed: timed out after 10 s". Exit status 0 when every record holds the
+// or "address lookup failed: timed out after 10 s". The record's previous value, as the API
+// listed it, shows with its printable characters only, at most kMaxShownAddress of them; reasons
+// are FailureReason's, printable too. Exit status 0 when every record holds the
 // address, 1 otherwise (a failed record, a failed lookup, a configuration the daemon would not
 // run with, whose errors `check` words).
 //

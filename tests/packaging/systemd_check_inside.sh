@@ -216,10 +216,10 @@ status=$(SYSTEMD_COLORS=0 systemctl status --no-pager vantrel.service 2>&1)
 check "systemctl status shows the status line" \
   grep -qE 'Status: "203\.0\.113\.[0-9]+ (unchanged|applied to 2 of 2 records) at' <<<"$status"
 echo "systemctl status: $(grep -F 'Status:' <<<"$status")" >>"$report"
-# The echo service gone: the log stays silent, the status line says so.
+# The echo service gone: the log stays silent, the status line says so, and why.
 stop_fakes
-check "a failed address lookup shows in the status line" \
-  within 10 status_matches '^address lookup failed at [0-9-]+ [0-9:]+; last applied 203\.0\.113\.[0-9]+ at [0-9-]+ [0-9:]+$'
+check "a failed address lookup shows in the status line with its reason" \
+  within 10 status_matches '^address lookup failed at [0-9-]+ [0-9:]+: [a-z][^;]*; last applied 203\.0\.113\.[0-9]+ at [0-9-]+ [0-9:]+$'
 echo "status after the echo service went away: $(prop StatusText)" >>"$report"
 check "the status line never shows the token" status_without check-token
 start_fakes

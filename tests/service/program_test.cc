@@ -228,10 +228,10 @@ TEST_F(ProgramTest, UnderSystemdItNotifiesAndPrintsTheSame) {
   ASSERT_TRUE(child.started());
   EXPECT_EQ(socket.Receive(), "READY=1\nWATCHDOG=1");
   EXPECT_EQ(socket.Receive(), "WATCHDOG=1");  // the schedule's first start
-  // The echo service is out of reach (closed proxy port).
+  // The echo service is out of reach (closed proxy port), and the line says why.
   const std::string status = socket.Receive(15s);
-  EXPECT_THAT(status, MatchesRegex("STATUS=address lookup failed at [0-9-]+ [0-9:]+; "
-                                   "nothing applied yet"));
+  EXPECT_THAT(status, MatchesRegex("STATUS=address lookup failed at [0-9-]+ [0-9:]+: "
+                                   "could not connect; nothing applied yet"));
   EXPECT_EQ(status.find("6b5976c68aba5b14"), std::string::npos);
   child.Signal(SIGTERM);
   ASSERT_TRUE(child.WaitForExit(30s));

@@ -98,6 +98,71 @@ TEST(StatusLineTest, OneLinePerOutcome) {
   }
 }
 
+// A failed lookup with a reason names it, as a failed record does: cut to its printable
+// characters and to the line's bound, the last applied address kept at the end.
+TEST(StatusLineTest, FailedLookupNamesItsReason) {
+  const auto lookup_failed = [](RecordType type, std::string reason) {
+    RunOutcome outcome{Kind::kLookupFailed, "", 0, 0};
+    outcome.type = type;
+    outcome.lookup_reason = std::move(reason);
+    return outcome;
+  };
+  const std::string now = "2026-12-16 07:40:12";
+  const LastApplied ipv6_earlier{"2001:db8::7", "2026-12-15 22:01:30"};
+  const std::string netlink = "netlink: Address family not supported by protocol";
+  const std::vector<LineCase> cases = {
+      {"IPv6, nothing applied yet",
+       lookup_failed(RecordType::kAAAA, netlink),
+       {},
+       "IPv6 address lookup failed at 2026-12-16 07:40:12: netlink: Address family not "
+       "supported by protocol; nothing applied yet"},
+      {"IPv6, applied before", lookup_failed(RecordType::kAAAA, netlink), ipv6_earlier,
+       "IPv6 address lookup failed at 2026-12-16 07:40:12: netlink: Address family not "
+       "supported by protocol; last applied 2001:db8::7 at 2026-12-15 22:01:30"},
+      {"IPv4",
+       lookup_failed(RecordType::kA, "timed out after 10 s"),
+       {"203.0.113.7", "2026-12-15 22:01:30"},
+       "address lookup failed at 2026-12-16 07:40:12: timed out after 10 s; last applied "
+       "203.0.113.7 at 2026-12-15 22:01:30"},
+      {"unprintable characters dropped",
+       lookup_failed(RecordType::kA, "ip\n\r\x1b[2Knot\xe2\x80\xa8 found\xff"),
+       {},
+       "address lookup failed at 2026-12-16 07:40:12: ip[2Knot found; nothing applied yet"},
+      {"nothing printable: no reason",
+       lookup_failed(RecordType::kA, "\n\t"),
+       {},
+       "address lookup failed at 2026-12-16 07:40:12; nothing applied yet"},
+  };
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(StatusLine(c.outcome, now, c.last_applied, 30s), c.expected) << c.name;
+  }
+
+  const std::string cut =
+      StatusLine(lookup_failed(RecordType::kAAAA, "netlink: " + std::string(300, 'x')), now,
+                 ipv6_earlier, 30s);
+  EXPECT_EQ(cut.size(), kMaxStatusLine);
+  EXPECT_THAT(cut, ::testing::StartsWith(
+                       "IPv6 address lookup failed at 2026-12-16 07:40:12: netlink: xxx"));
+  EXPECT_THAT(cut, ::testing::EndsWith("xxx; last applied 2001:db8::7 at 2026-12-15 22:01:30"));
+}
+
+// Whatever the outcome holds, the line holds no text from outside uncut: no line break can add
+// an assignment to the notification, no huge text make it too long to send.
+TEST(StatusLineTest, TextFromOutsideIsCut) {
+  const std::string forged = "\nWATCHDOG=trigger\nSTATUS=all records up to date";
+  RunOutcome unchanged{Kind::kUnchanged, "203.0.113.7" + forged, 0, 0};
+  EXPECT_EQ(StatusLine(unchanged, "T", {}, 30s),
+            "203.0.113.7WATCHDOG=triggerSTATUS=all records unchanged at T");
+
+  RunOutcome failed{Kind::kRecordsTried, "203.0.113.7", 1, 1};
+  failed.reports = {{"home.example.com" + forged, RunOutcome::RecordReport::Result::kFailed, "",
+                     "DNSPod 8" + forged + std::string(100'000, 'x')}};
+  const std::string line = StatusLine(failed, "T", {}, 30s);
+  EXPECT_EQ(line.size(), kMaxStatusLine);
+  EXPECT_THAT(line, ::testing::StartsWith("1 of 1 records failed at T: "
+                                          "home.example.comWATCHDOG=triggerSTATUS=all"));
+}
+
 TEST(StatusLineTest, RetryShowsThePeriod) {
   EXPECT_EQ(StatusLine({Kind::kRecordsTried, "203.0.113.7", 2, 2}, "T", {}, 1s),
             "2 of 2 records failed at T, retrying in 1 s");
@@ -186,6 +251,35 @@ TEST(StatusTrackerTest, BothRecordTypesShareTheLine) {
             "DNSPod refused the login (-1); record calls resume next run, at about 06:00:30");
 }
 
+// A failed lookup's reason gives way like a failed record's when both types share the line.
+TEST(StatusTrackerTest, LookupReasonsGiveWayToTheOtherType) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  StatusTracker tracker(30s);
+  RunOutcome ipv6_failed{Kind::kLookupFailed, "", 0, 0};
+  ipv6_failed.type = RecordType::kAAAA;
+  ipv6_failed.lookup_reason = "netlink: " + std::string(300, 'n');
+  RunOutcome run{Kind::kUnchanged, "203.0.113.7", 0, 0};
+  run.other_types.push_back(ipv6_failed);
+  const std::string line = tracker.Line(run, at(1));
+  EXPECT_EQ(line.size(), kMaxStatusLine);
+  EXPECT_THAT(line, ::testing::StartsWith("203.0.113.7 unchanged at 2026-12-16 01:00:00; IPv6 "
+                                          "address lookup failed at 2026-12-16 01:00:00: "
+                                          "netlink: nnn"));
+  EXPECT_THAT(line, ::testing::EndsWith("nnn; nothing applied yet"));
+
+  // Both lookups failed: each reason gets half of the line.
+  run = RunOutcome{Kind::kLookupFailed, "", 0, 0};
+  run.lookup_reason = "could not connect " + std::string(300, 'c');
+  run.other_types.push_back(ipv6_failed);
+  const std::string both = tracker.Line(run, at(2));
+  EXPECT_LE(both.size(), kMaxStatusLine);
+  EXPECT_THAT(both, ::testing::MatchesRegex("address lookup failed at 2026-12-16 02:00:00: "
+                                            "could not connect c+; nothing applied yet; IPv6 "
+                                            "address lookup failed at 2026-12-16 02:00:00: "
+                                            "netlink: n+; nothing applied yet"));
+}
+
 TEST(RefusalLineTest, CodeMessageAndNextTry) {
   const std::string kLoginFailed = "登录失败";
   struct Case {
@@ -221,6 +315,15 @@ TEST(RefusalLineTest, CodeMessageAndNextTry) {
       {"only unprintable characters",
        {"-99", "\n\t", 1},
        "DNSPod refused the login (-99); record calls paused for 1 run, until about 14:05:30"},
+      // The code comes from the reply too.
+      {"unprintable characters dropped from the code",
+       {"AuthFailure.X\nWATCHDOG=trigger\nSTATUS=all records up to date", "", 1, "Tencent Cloud"},
+       "Tencent Cloud refused the login (AuthFailure.XWATCHDOG=triggerSTATUS=all records up to "
+       "date); record calls paused for 1 run, until about 14:05:30"},
+      {"code of at most 64 characters",
+       {std::string(100'000, 'C'), "", 1},
+       "DNSPod refused the login (" + std::string(kMaxShownCode, 'C') +
+           "); record calls paused for 1 run, until about 14:05:30"},
       {"at most 120 characters",
        {"-7", hundred_twenty + "yz", 1},
        "DNSPod refused the login (-7 " + hundred_twenty +

@@ -47,6 +47,26 @@ TEST_F(NotifierTest, SendsReadinessPingsAndStatus) {
                                               "203\\.0\\.113\\.7 at .*"));
 }
 
+// A reply's code reaches the status line: it can neither add an assignment of its own nor make
+// the message too long to send.
+TEST_F(NotifierTest, StatusFromARefusalIsOneShortAssignment) {
+  RunOutcome refused{RunOutcome::Kind::kRecordsTried, "203.0.113.7", 1, 1};
+  refused.refusal = RunOutcome::Refusal{
+      "AuthFailure.X\nWATCHDOG=trigger\nSTATUS=all records up to date", "", 1, "Tencent Cloud"};
+  notifier_->RunStatus(refused);
+  EXPECT_THAT(socket_.Receive(),
+              MatchesRegex("STATUS=Tencent Cloud refused the login \\(AuthFailure\\.XWATCHDOG="
+                           "triggerSTATUS=all records up to date\\); record calls paused for 1 "
+                           "run, until about [0-9:]{8}"));
+
+  refused.refusal->code = "AuthFailure." + std::string(1 << 20, 'X');
+  notifier_->RunStatus(refused);
+  const std::string status = socket_.Receive();
+  EXPECT_THAT(status, MatchesRegex("STATUS=Tencent Cloud refused the login \\(AuthFailure\\.X+\\); "
+                                   "record calls paused for 1 run, until about [0-9:]{8}"));
+  EXPECT_LE(status.size(), std::string("STATUS=").size() + kMaxStatusText);
+}
+
 // A service manager that does not read: its socket's queue is full. The schedule that pings must
 // not wait for it; the message is dropped.
 TEST_F(NotifierTest, NeverWaitsForAFullSocket) {

@@ -1,82 +1,14 @@
 #include "tests/testing/reference_reply_decoder.h"
 
 #include <cstddef>
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
-
-#include "support/utf8.h"
 
 namespace vantrel::testing {
 
 namespace {
 
-// The decoder fails on deeper nesting; nlohmann has no such limit.
-constexpr std::size_t kDecoderMaxDepth = 10'000;
-
-// ---- A JSON tree from nlohmann. ----
-
-struct Node {
-  enum class Type { kNull, kBool, kNumber, kString, kArray, kObject } type;
-  std::string text{};               // kString
-  std::vector<std::string> keys{};  // kObject: keys[i] names items[i]
-  std::vector<Node> items{};        // kArray elements or kObject values
-};
-
-class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
- public:
-  std::optional<Node> root;
-  int error_id = 0;  // nlohmann's exception id when the parse failed
-  std::string error_text;
-  bool too_deep = false;  // stopped on nesting deeper than the decoder allows
-
-  bool null() override { return add({Node::Type::kNull}); }
-  bool boolean(bool) override { return add({Node::Type::kBool}); }
-  bool number_integer(number_integer_t) override { return add({Node::Type::kNumber}); }
-  bool number_unsigned(number_unsigned_t) override { return add({Node::Type::kNumber}); }
-  bool number_float(number_float_t, const string_t&) override { return add({Node::Type::kNumber}); }
-  bool string(string_t& val) override { return add({Node::Type::kString, val}); }
-  bool binary(binary_t&) override { return false; }
-  bool start_object(std::size_t) override { return open(Node::Type::kObject); }
-  bool key(string_t& val) override {
-    open_.back().keys.push_back(val);
-    return true;
-  }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(Node::Type::kArray); }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string&,
-                   const nlohmann::detail::exception& ex) override {
-    error_id = ex.id;
-    error_text = ex.what();
-    return false;
-  }
-
- private:
-  bool open(Node::Type type) {
-    if (open_.size() == kDecoderMaxDepth) {
-      too_deep = true;
-      return false;
-    }
-    open_.push_back({type});
-    return true;
-  }
-  bool add(Node node) {
-    if (open_.empty()) {
-      root = std::move(node);
-    } else {
-      open_.back().items.push_back(std::move(node));
-    }
-    return true;
-  }
-  bool close() {
-    Node done = std::move(open_.back());
-    open_.pop_back();
-    return add(std::move(done));
-  }
-
-  std::vector<Node> open_;
-};
+using Node = JsonNode;
 
 // ---- The decoding rules applied to the tree. ----
 
@@ -204,42 +136,14 @@ std::string FoldKey(const std::string& key) {
   return folded;
 }
 
-// Such inputs are left to the table tests:
-//  - bytes that are not UTF-8: nlohmann rejects them, we replace them;
-//  - a raw NUL byte: nlohmann takes it for the end of input and accepts "{}\0junk";
-//  - a leading byte order mark: nlohmann skips one; we follow RFC 8259 without it.
-std::string Unjudgeable(const std::string& input) {
-  if (ToValidUtf8(input) != input) return "not UTF-8";
-  if (input.find('\0') != std::string::npos) return "raw NUL";
-  if (input.rfind("\xEF\xBB\xBF", 0) == 0) return "byte order mark";
-  return "";
-}
-
 ReferenceDecoding ReferenceDecode(const std::string& input) {
+  ReferenceTree tree = ReferenceParse(input);
   ReferenceDecoding result;
-  result.why = Unjudgeable(input);
-  if (!result.why.empty()) return result;
-  TreeBuilder tree;
-  result.parsed = nlohmann::json::sax_parse(input.begin(), input.end(), &tree);
-  // nlohmann refuses escapes of lone surrogates, which we read as U+FFFD, and fails on
-  // numbers beyond the range of a double (error 406), which we never convert.
-  if (!result.parsed) {
-    if (tree.too_deep) {
-      result.why = "nesting deeper than the decoder allows";
-      return result;
-    }
-    if (tree.error_id == 406) {
-      result.why = "number out of range";
-      return result;
-    }
-    if (tree.error_text.find("surrogate") != std::string::npos) {
-      result.why = "lone surrogate escape";
-      return result;
-    }
-    result.parse_error = tree.error_text;
-  }
-  result.judged = true;
-  if (result.parsed) {
+  result.judged = tree.judged;
+  result.why = std::move(tree.why);
+  result.parsed = tree.parsed;
+  result.parse_error = std::move(tree.parse_error);
+  if (result.judged && result.parsed) {
     result.record_list = mapRecordList(*tree.root);
     result.ddns_reply = mapDdnsReply(*tree.root);
     result.reply_status = mapReplyStatus(*tree.root);

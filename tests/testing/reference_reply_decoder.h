@@ -1,22 +1,19 @@
 // A second decoder of the record API's replies, to check DecodeRecordList, DecodeDdnsReply and
-// DecodeReplyStatus against: nlohmann-json parses (through its SAX interface, which keeps every
-// member in order, duplicates included), and the decoding rules are applied here to the parsed
-// tree, so the reference shares no code with the decoder. Used by the differential test and the
-// fuzzer.
+// DecodeReplyStatus against: nlohmann-json parses (tests/testing/reference_json_tree.h), and the
+// decoding rules are applied here to the parsed tree, so the reference shares no code with the
+// decoder. Used by the differential test and the fuzzer.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "provider/dnspod/record_reply.h"
+#include "tests/testing/reference_json_tree.h"
 
 namespace vantrel::testing {
 
 // Simple case folding of `key`'s bytes as it matters for our lower-case ASCII field names.
 std::string FoldKey(const std::string& key);
-
-// Why an input cannot be judged by nlohmann the way the decoder reads it, or empty when it can.
-std::string Unjudgeable(const std::string& input);
 
 struct ReferenceDecoding {
   // False when nlohmann cannot judge the input the way the decoder does (`why` tells); the

@@ -111,6 +111,22 @@ TEST_F(UpdateCommandTest, FailuresSayWhy) {
   EXPECT_EQ(out_, "address lookup failed: ip not found\n");
 }
 
+// The value that the API lists for a record comes from outside: a line break or an escape
+// sequence in it forges no line, whether the record is set or would be.
+TEST_F(UpdateCommandTest, ListedValueCannotForgeALine) {
+  api_.AddRecord("example.com",
+                 {.id = "9",
+                  .name = "mail",
+                  .value = "198.51.100.4\n\x1b[1Awww.example.com already holds 203.0.113.7\r"});
+  config_.DomainList = {{"example.com", "mail"}};
+  // Cut, too: no address is longer.
+  const std::string shown = "198.51.100.4[1Awww.example.com already holds ";
+  EXPECT_EQ(run({"203.0.113.7\n", {}}, true), kCtlProblems);
+  EXPECT_EQ(out_, "would set mail.example.com " + shown + " \u2192 203.0.113.7\n");
+  EXPECT_EQ(run({"203.0.113.7\n", {}}, false), kCtlFine);
+  EXPECT_EQ(out_, "mail.example.com set to 203.0.113.7 (was " + shown + ")\n");
+}
+
 // The echo answers `ipv4` to the IPv4 lookup and `ipv6` to the IPv6 one.
 class FixedEchoes : public testing::FixedEcho {
  public:
