@@ -45,7 +45,7 @@ TEST(WatchdogPingIntervalTest, HalfTheTimeoutAtMostThePeriod) {
 
 // Each case moves the clock through a few events and asks whether the runs still progress.
 TEST(RunProgressTest, StuckPhasesWritesAndRunsAreSeen) {
-  enum Step { kEnterOne, kEnterThree, kLeave, kWriteBlocks, kFinish };
+  enum Step { kEnterOne, kEnterThree, kExtend, kLeave, kWriteBlocks, kFinish };
   struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -61,6 +61,9 @@ TEST(RunProgressTest, StuckPhasesWritesAndRunsAreSeen) {
       {"one record past its worst case", {kEnterOne}, 51s, false},
       {"three records within theirs", {kEnterThree}, 90s, true},
       {"three records past theirs", {kEnterThree}, 91s, false},
+      {"one record and a further list page within theirs", {kEnterOne, kExtend}, 60s, true},
+      {"one record and a further list page past theirs", {kEnterOne, kExtend}, 61s, false},
+      {"a further page outside a phase extends nothing", {kExtend, kEnterOne}, 51s, false},
       {"a phase that ended", {kEnterOne, kLeave, kFinish}, 100s, true},
       {"a write blocked 30 s", {kWriteBlocks}, 30s, true},
       {"a write blocked longer", {kWriteBlocks}, 31s, false},
@@ -87,6 +90,9 @@ TEST(RunProgressTest, StuckPhasesWritesAndRunsAreSeen) {
           break;
         case kEnterThree:
           progress.RecordPhaseEntered(3);
+          break;
+        case kExtend:
+          progress.RecordPhaseExtended();
           break;
         case kLeave:
           progress.RecordPhaseLeft();

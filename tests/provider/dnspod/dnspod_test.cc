@@ -6,9 +6,11 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/provider/dnspod/record_printers.h"
@@ -506,13 +508,127 @@ class DnspodWithRecordTableTest : public ::testing::Test {
   }
 
   testing::RecordTable table_;
+  std::vector<Form> lists_;        // the forms of the "Record.List" calls, in order
+  std::size_t further_pages_ = 0;  // calls of the client's hook before a further page
   FormPostExchange exchange_{[this](const std::string& url, const Form& form) {
     const std::string base = std::string(kApi) + "/";
     EXPECT_THAT(url, StartsWith(base));
+    if (url == kListUrl) lists_.push_back(form);
     return Result<std::string>{table_.Answer(url.substr(base.size()), form), Error()};
   }};
-  DNSPod client_{kLogin, exchange_, kApi};
+  DNSPod client_{kLogin, exchange_, kApi, [this] { ++further_pages_; }};
 };
+
+// The form of a "Record.List" call; `page` adds offset and length.
+Form listForm(std::optional<std::pair<std::string, std::string>> page = std::nullopt) {
+  Form form{{"domain", {"example.com"}}, {"format", {"json"}}, {"login_token", {kLogin}}};
+  if (page) {
+    form["offset"] = {page->first};
+    form["length"] = {page->second};
+  }
+  return form;
+}
+
+// DNSPod lists one page of a long list (3,000 records at dnsapi.cn, 500 at api.dnspod.com), and
+// tells in "info" how many the domain holds: a record further down is found on the pages that
+// follow. The first call stays as it was; the others ask for the next records, a page at a time.
+TEST_F(DnspodWithRecordTableTest, FindsARecordPastTheFirstPage) {
+  table_.SetPageSize(3);  // NS, NS, home A | home AAAA, www1, www2 | www3, far
+  for (const char* name : {"www1", "www2", "www3"}) {
+    table_.Add("example.com", {.id = std::string("3") + name, .name = name, .value = "192.0.2.1"});
+  }
+  table_.Add("example.com", {.id = "40", .name = "far", .value = "192.0.2.4"});
+
+  const Result<FoundRecord> far = client_.FindRecord("example.com", "far", "A");
+  ASSERT_THAT(far.error, IsOk());
+  EXPECT_EQ(far.value.id, "40");
+  EXPECT_EQ(far.value.value, "192.0.2.4");
+  EXPECT_THAT(lists_, ElementsAre(listForm(), listForm({{"3", "3"}}), listForm({{"6", "3"}})));
+  EXPECT_EQ(further_pages_, 2u);
+  ASSERT_THAT(client_.SetRecord("example.com", far.value, "198.51.100.23"), IsOk());
+  EXPECT_EQ(table_.Value("example.com", "far"), "198.51.100.23");
+
+  // A record on the first page costs one call, however long the list.
+  lists_.clear();
+  ASSERT_THAT(client_.FindRecord("example.com", "home", "A").error, IsOk());
+  EXPECT_THAT(lists_, ElementsAre(listForm()));
+  EXPECT_EQ(further_pages_, 2u);
+
+  // A missing record is missing once every page has been read; the message names the records
+  // of that type on all of them.
+  lists_.clear();
+  EXPECT_THAT(client_.FindRecord("example.com", "gone", "A").error,
+              FailsAs(ErrorKind::kNotFound, "",
+                      "record not found: no A record named gone in example.com (A records "
+                      "there: home, www1, www2, www3, far)"));
+  EXPECT_EQ(lists_.size(), 3u);
+}
+
+// However long the list, one search reads at most kMaxListPages pages, and says so.
+TEST_F(DnspodWithRecordTableTest, ReadsAtMostItsPagesPerSearch) {
+  table_.SetPageSize(1);
+  for (std::size_t i = 0; i < kMaxListPages; ++i) {
+    table_.Add("example.com", {.id = "5" + std::to_string(i),
+                               .name = "n" + std::to_string(i),
+                               .value = "192.0.2.5",
+                               .type = "TXT"});
+  }
+  const std::string total = std::to_string(kMaxListPages + 4);
+  EXPECT_THAT(
+      client_.FindRecord("example.com", "www", "A").error,
+      FailsAs(ErrorKind::kNotFound, "",
+              "record not found: no A record named www in example.com (A records there: "
+              "home); only the first " +
+                  std::to_string(kMaxListPages) + " of its " + total + " records were read"));
+  EXPECT_EQ(lists_.size(), kMaxListPages);
+  EXPECT_EQ(lists_.back(), listForm({{std::to_string(kMaxListPages - 1), "1"}}));
+  EXPECT_EQ(further_pages_, kMaxListPages - 1);
+}
+
+// A further page that fails fails the search as the first would: the record is not decided
+// missing on a part of the list. DNSPod's "10" (no records past the offset: some went while
+// the pages were read) ends the list.
+TEST_F(DnspodTest, AFurtherPageThatFailsFailsTheSearch) {
+  const std::string first_page =
+      R"({"status":{"code":"1","message":"Action completed successful"},)"
+      R"("info":{"record_total":"4"},"records":[{)" +
+      record("21", "home", "A", "203.0.113.7") + "},{" + record("22", "www", "A", "203.0.113.8") +
+      "}]}";
+  const auto status = [](const std::string& code, const std::string& message) {
+    return R"({"status":{"code":")" + code + R"(","message":")" + message + R"("}})";
+  };
+  const struct {
+    const char* label;
+    std::string second;  // empty: the exchange fails
+    ::testing::Matcher<const Error&> want;
+  } cases[] = {
+      {"exchange failure", "", FailsAs(ErrorKind::kNoAnswer, "", "Operation timed out")},
+      {"undecodable", "<html>", FailsWith(StartsWith("json: "))},
+      {"login refused", status("-1", "Login failed"),
+       FailsAs(ErrorKind::kAccountRefused, "-1", "Login failed")},
+      {"invalid offset", status("7", "Invalid offset"),
+       FailsAs(ErrorKind::kRejected, "7", "Invalid offset")},
+      {"no records past the offset", status("10", "Empty result"),
+       FailsAs(ErrorKind::kNotFound, "",
+               "record not found: no A record named far in example.com (A records there: home, "
+               "www)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeApi api;
+    DNSPod client(kLogin, api, kApi);
+    api.Reply(first_page);
+    if (c.second.empty()) {
+      api.Fail("Operation timed out");
+    } else {
+      api.Reply(c.second);
+    }
+    EXPECT_THAT(client.FindRecord("example.com", "far", "A").error, c.want);
+    ASSERT_EQ(api.Requests().size(), 2u);
+    EXPECT_EQ(api.Requests()[1].form.at("offset"), std::vector<std::string>{"2"});
+    EXPECT_EQ(api.Requests()[1].form.at("length"), std::vector<std::string>{"2"});
+  }
+}
 
 TEST_F(DnspodWithRecordTableTest, SetsEachTypeThroughItsOwnCall) {
   const Result<FoundRecord> aaaa = client_.FindRecord("example.com", "home", "AAAA");
