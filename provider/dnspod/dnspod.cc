@@ -130,6 +130,26 @@ class NotFound {
   std::size_t count_ = 0;
 };
 
+// The record as the run needs it, with what "Record.Modify" must repeat to keep it as it is:
+// DNSPod lists a weight only where the domain's plan has weights, 0 to 100
+// (https://dnspod.github.io/dnspod-api-doc/records.html, "Record.Modify": weight).
+FoundRecord foundRecord(const RecordInfo& r) {
+  FoundRecord found{.id = r.Id,
+                    .name = r.Name,
+                    .type = r.Type,
+                    .value = r.Value,
+                    .line = r.Line,
+                    .line_id = r.LineId,
+                    .ttl = r.Ttl,
+                    .enabled = r.Enabled};
+  if (r.Weight.state == ListedNumber::State::kNumber && r.Weight.value <= 100) {
+    found.weight = std::to_string(r.Weight.value);
+  } else if (r.Weight.state != ListedNumber::State::kAbsent) {
+    found.weight_unknown = true;
+  }
+  return found;
+}
+
 }  // namespace
 
 Error DNSPod::answerError(const std::string& code, std::string message) const {
@@ -193,9 +213,7 @@ Result<FoundRecord> DNSPod::FindRecord(const std::string& domain, const std::str
       if (record.Name != name || record.Type != type) continue;
       // The first match decides, also when it lacks the id that a change would need.
       if (record.Id.empty()) return {{}, not_found.Make(0, 0)};
-      return {FoundRecord{record.Id, record.Name, record.Type, record.Value, record.Line,
-                          record.LineId, record.Ttl},
-              Error()};
+      return {foundRecord(record), Error()};
     }
     not_found.Add(*page);
     read += page->Records.size();
@@ -230,9 +248,23 @@ Error DNSPod::SetRecord(const std::string& domain, const FoundRecord& record,
     // fall back to a default ("Record.Modify" at
     // https://docs.dnspod.com/api/5fe1a5a16e336701a2111c76/ and at
     // https://dnspod.github.io/dnspod-api-doc/records.html: domain or domain_id, record_id,
-    // sub_domain, record_type, record_line or record_line_id, value, ttl).
+    // sub_domain, record_type, record_line or record_line_id, value, ttl). So with its status,
+    // which defaults to "enable", and its weight, which is gone unless sent (the same page:
+    // status "enable" or "disable", weight 0 to 100): a disabled record stays disabled.
+    if (record.enabled != "1" && record.enabled != "0") {
+      return Error::Fail(
+          "not changed: DNSPod lists the record neither as enabled nor as disabled, and the "
+          "change would enable it");
+    }
+    if (record.weight_unknown) {
+      return Error::Fail(
+          "not changed: DNSPod lists the record's weight as something other than a whole "
+          "number from 0 to 100, and the change would drop it");
+    }
     form["record_type"] = {record.type};
     if (!record.ttl.empty()) form["ttl"] = {record.ttl};
+    form["status"] = {record.enabled == "1" ? "enable" : "disable"};
+    if (!record.weight.empty()) form["weight"] = {record.weight};
     url += "/Record.Modify";
   } else {
     url += "/Record.Ddns";

@@ -105,8 +105,10 @@ class DNSPod final : public RecordApi {
   Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
                                  const std::string& type) override;
   // Posts "Record.Ddns" with the record's id and line, its name as sub_domain, and `value`; for
-  // an AAAA record, "Record.Modify" with the same and the record's type and TTL (none when
-  // `record.ttl` is empty). Both replies are read alike: status code "1" is success.
+  // an AAAA record, "Record.Modify" with the same and the record's type, TTL (none when
+  // `record.ttl` is empty), status and weight (none when it has none). An AAAA record whose
+  // state or weight is not listed as one that can be sent is not changed (kFailed). Both
+  // replies are read alike: status code "1" is success.
   Error SetRecord(const std::string& domain, const FoundRecord& record,
                   const std::string& value) override;
 

@@ -142,6 +142,9 @@ std::string RecordTable::modifyReply(const Form& form) {
     if (record.value != value) ++applied_changes_;
     record.value = value;
     if (const std::string ttl = FormField(form, "ttl"); !ttl.empty()) record.ttl = ttl;
+    // What the call does not name falls back: the record is enabled, and has no weight.
+    record.enabled = FormField(form, "status") == "disable" ? "0" : "1";
+    record.weight = FormField(form, "weight");
     return ModifyReplyJson(record);
   }
   return StatusReplyJson("8", "Record id invalid");

@@ -47,7 +47,8 @@ class RecordTable {
   // provider's failing status for an unknown domain or record id, or a record's name or line
   // other than its own; "Record.Ddns" takes records of type "A" alone, "Record.Modify" one
   // whose record_type is the record's own and a value that is an address of that type (IPv4
-  // for "A", IPv6 for "AAAA"), and sets its ttl too when one is given.
+  // for "A", IPv6 for "AAAA"), and sets its ttl too when one is given, its status to the one
+  // given or else "enable", and its weight to the one given or else none.
   std::string Answer(const std::string& endpoint, const Form& form);
 
   // How many "Record.Ddns" and "Record.Modify" calls changed a stored value so far.

@@ -235,6 +235,7 @@ TEST_F(DnspodTest, SetsAnAaaaRecordThroughRecordModify) {
                                            {"record_id", {"22"}},
                                            {"record_line", {kDefaultLine}},
                                            {"record_type", {"AAAA"}},
+                                           {"status", {"enable"}},
                                            {"sub_domain", {"home"}},
                                            {"ttl", {"120"}},
                                            {"value", {"2001:db8::23"}}}));
@@ -247,7 +248,13 @@ TEST_F(DnspodTest, SetsAnAaaaRecordThroughRecordModify) {
                                            {"value", {"198.51.100.23"}}}));
 
   // A record listed without a TTL is changed without one: the provider keeps what it has.
-  const FoundRecord no_ttl{"22", "home", "AAAA", "2001:db8::7", "\xE7\x94\xB5\xE4\xBF\xA1", "10=0"};
+  const FoundRecord no_ttl{.id = "22",
+                           .name = "home",
+                           .type = "AAAA",
+                           .value = "2001:db8::7",
+                           .line = "\xE7\x94\xB5\xE4\xBF\xA1",
+                           .line_id = "10=0",
+                           .enabled = "1"};
   api_.Reply(kModifyOk);
   ASSERT_THAT(client_.SetRecord("example.com", no_ttl, "2001:db8::24"), IsOk());
   EXPECT_EQ(api_.Urls().back(), kModifyUrl);
@@ -396,7 +403,8 @@ TEST_F(DnspodTest, DdnsReplyDecidesTheOutcome) {
        FailsAs(ErrorKind::kNoAnswer, "", "SSL certificate problem")},
   };
   const FoundRecord a{"1376209877", "home", "A", "203.0.113.7", kDefaultLine, "0"};
-  const FoundRecord aaaa{"1376209878", "home", "AAAA", "2001:db8::7", kDefaultLine, "0", "600"};
+  FoundRecord aaaa{"1376209878", "home", "AAAA", "2001:db8::7", kDefaultLine, "0", "600"};
+  aaaa.enabled = "1";
   for (const Case& c : cases) {
     for (const auto& [found, value, url] :
          {std::tuple{a, "198.51.100.23", kDdnsUrl}, std::tuple{aaaa, "2001:db8::23", kModifyUrl}}) {
@@ -462,7 +470,8 @@ TEST_F(DnspodTest, TellsARefusedAccountFromOtherFailures) {
       {"exchange failure", "", kNoAnswer, "", "Could not connect"},
   };
   const FoundRecord found{"11", "home", "A", "203.0.113.7", kDefaultLine, "0"};
-  const FoundRecord found_aaaa{"12", "home", "AAAA", "2001:db8::7", kDefaultLine, "0", "600"};
+  FoundRecord found_aaaa{"12", "home", "AAAA", "2001:db8::7", kDefaultLine, "0", "600"};
+  found_aaaa.enabled = "1";
   const char* const kCalls[] = {"list", "ddns", "modify"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -630,6 +639,106 @@ TEST_F(DnspodTest, AFurtherPageThatFailsFailsTheSearch) {
   }
 }
 
+// "Record.Modify" resets what it is not told: the record's status to enabled and its weight to
+// none. A change repeats both as listed, so a disabled record stays disabled and a weighted one
+// keeps its weight; "Record.Ddns" (A records) takes neither and is sent as before.
+TEST_F(DnspodWithRecordTableTest, AChangeKeepsTheRecordsStatusAndWeight) {
+  table_.Add("example.com", {.id = "23",
+                             .name = "off",
+                             .value = "2001:db8::8",
+                             .type = "AAAA",
+                             .enabled = "0",
+                             .weight = "20"});
+  const struct {
+    const char* name;
+    std::string status;
+    std::string weight;  // as sent; empty: not sent
+  } cases[] = {{"off", "disable", "20"}, {"home", "enable", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::ApiRecord before = *table_.Find("example.com", c.name, "AAAA");
+    const Result<FoundRecord> found = client_.FindRecord("example.com", c.name, "AAAA");
+    ASSERT_THAT(found.error, IsOk());
+    std::optional<Form> sent;
+    FormPostExchange watched{[&](const std::string& url, const Form& form) {
+      sent = form;
+      return exchange_.PostForm(url, form);
+    }};
+    DNSPod client(kLogin, watched, kApi);
+    ASSERT_THAT(client.SetRecord("example.com", found.value, "2001:db8::23"), IsOk());
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(testing::FormField(*sent, "status"), c.status);
+    EXPECT_EQ(sent->count("weight"), c.weight.empty() ? 0u : 1u);
+    EXPECT_EQ(testing::FormField(*sent, "weight"), c.weight);
+    const testing::ApiRecord after = *table_.Find("example.com", c.name, "AAAA");
+    EXPECT_EQ(after.value, "2001:db8::23");
+    EXPECT_EQ(after.enabled, before.enabled);
+    EXPECT_EQ(after.weight, before.weight);
+  }
+}
+
+// Where the list does not tell the record's state, or gives a weight that "Record.Modify" cannot
+// take (0 to 100), the change would enable the record or drop its weight: it is not sent, and
+// the record fails with the reason.
+TEST_F(DnspodTest, AnAaaaRecordWhoseStateCannotBeKeptIsNotChanged) {
+  const std::string aaaa = record("22", "home", "AAAA", "2001:db8::7");
+  const std::string enabled = R"("enabled":"1",)";
+  const auto without_enabled = [&] {
+    std::string r = aaaa;
+    r.erase(r.find(enabled), enabled.size());
+    return r;
+  };
+  const auto weighted = [&](const std::string& weight) {
+    std::string r = aaaa;
+    r.replace(r.find(R"("weight":null)"), 13, R"("weight":)" + weight);
+    return r;
+  };
+  const std::string state_unknown =
+      "not changed: DNSPod lists the record neither as enabled nor as disabled, and the change "
+      "would enable it";
+  const std::string weight_unknown =
+      "not changed: DNSPod lists the record's weight as something other than a whole number "
+      "from 0 to 100, and the change would drop it";
+  const struct {
+    const char* label;
+    std::string listed;
+    std::string error;   // empty: the change is sent
+    std::string weight;  // as sent
+  } cases[] = {
+      {"no state", without_enabled(), state_unknown, ""},
+      {"another state",
+       aaaa.substr(0, aaaa.find(enabled)) + R"("enabled":"yes",)" +
+           aaaa.substr(aaaa.find(enabled) + enabled.size()),
+       state_unknown, ""},
+      {"weight as text", weighted(R"("30")"), "", "30"},
+      {"weight as a number", weighted("30"), "", "30"},
+      {"weight 0 (off)", weighted("0"), "", "0"},
+      {"weight 100", weighted("100"), "", "100"},
+      {"weight over 100", weighted("101"), weight_unknown, ""},
+      {"weight as other text", weighted(R"("high")"), weight_unknown, ""},
+      {"weight as a fraction", weighted("2.5"), weight_unknown, ""},
+      {"weight as an object", weighted("{}"), weight_unknown, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeApi api;
+    DNSPod client(kLogin, api, kApi);
+    api.Reply(listReply({c.listed}));
+    const Result<FoundRecord> found = client.FindRecord("example.com", "home", "AAAA");
+    ASSERT_THAT(found.error, IsOk());
+    if (c.error.empty()) api.Reply(kModifyOk);
+    const Error error = client.SetRecord("example.com", found.value, "2001:db8::23");
+    if (c.error.empty()) {
+      EXPECT_THAT(error, IsOk());
+      ASSERT_THAT(api.Urls(), ElementsAre(kListUrl, kModifyUrl));
+      EXPECT_EQ(api.Requests()[1].form.at("weight"), std::vector<std::string>{c.weight});
+    } else {
+      EXPECT_THAT(error, FailsAs(ErrorKind::kFailed, "", c.error));
+      EXPECT_THAT(api.Urls(), ElementsAre(kListUrl));
+    }
+  }
+}
+
 TEST_F(DnspodWithRecordTableTest, SetsEachTypeThroughItsOwnCall) {
   const Result<FoundRecord> aaaa = client_.FindRecord("example.com", "home", "AAAA");
   ASSERT_THAT(aaaa.error, IsOk());
@@ -662,14 +771,20 @@ TEST_F(DnspodWithRecordTableTest, RefusedChangesLeaveTheRecordsAsTheyWere) {
     std::string code;
   } cases[] = {
       {"IPv4 value for an AAAA record",
-       {"22", "home", "AAAA", "", line, "0"},
+       {"22", "home", "AAAA", "", line, "0", "", "1"},
        "198.51.100.1",
        "34"},
-      {"malformed IPv6 value", {"22", "home", "AAAA", "", line, "0"}, "2001:db8::zz", "34"},
-      {"another record's type", {"21", "home", "AAAA", "", line, "0"}, "2001:db8::1", "27"},
-      {"unknown id", {"99", "home", "AAAA", "", line, "0"}, "2001:db8::1", "8"},
-      {"another name", {"22", "www", "AAAA", "", line, "0"}, "2001:db8::1", "22"},
-      {"another line", {"22", "home", "AAAA", "", "电信", "0"}, "2001:db8::1", "26"},
+      {"malformed IPv6 value",
+       {"22", "home", "AAAA", "", line, "0", "", "1"},
+       "2001:db8::zz",
+       "34"},
+      {"another record's type",
+       {"21", "home", "AAAA", "", line, "0", "", "1"},
+       "2001:db8::1",
+       "27"},
+      {"unknown id", {"99", "home", "AAAA", "", line, "0", "", "1"}, "2001:db8::1", "8"},
+      {"another name", {"22", "www", "AAAA", "", line, "0", "", "1"}, "2001:db8::1", "22"},
+      {"another line", {"22", "home", "AAAA", "", "电信", "0", "", "1"}, "2001:db8::1", "26"},
       {"an AAAA record through Record.Ddns", {"22", "home", "A", "", line, "0"}, "192.0.2.1", "8"},
   };
   for (const auto& c : cases) {
