@@ -212,8 +212,9 @@ Result<FoundRecord> DNSPod::FindRecord(const std::string& domain, const std::str
     for (const RecordInfo& record : page->Records) {
       if (record.Name != name || record.Type != type) continue;
       // The first match decides, also when it lacks the id that a change would need.
-      if (record.Id.empty()) return {{}, not_found.Make(0, 0)};
-      return {foundRecord(record), Error()};
+      if (!record.Id.empty()) return {foundRecord(record), Error()};
+      not_found.Add(*page);
+      return {{}, not_found.Make(0, 0)};
     }
     not_found.Add(*page);
     read += page->Records.size();

@@ -571,6 +571,14 @@ TEST_F(DnspodWithRecordTableTest, FindsARecordPastTheFirstPage) {
                       "record not found: no A record named gone in example.com (A records "
                       "there: home, www1, www2, www3, far)"));
   EXPECT_EQ(lists_.size(), 3u);
+
+  // The first match decides, also without the id a change needs; the message still names the
+  // records of every page read.
+  table_.Add("example.com", {.id = "", .name = "noid", .value = "192.0.2.9"});
+  EXPECT_THAT(client_.FindRecord("example.com", "noid", "A").error,
+              FailsAs(ErrorKind::kNotFound, "",
+                      "record not found: no A record named noid in example.com (A records "
+                      "there: home, www1, www2, www3, far)"));
 }
 
 // However long the list, one search reads at most kMaxListPages pages, and says so.
