@@ -22,6 +22,12 @@ struct FoundRecord {
   std::string line;     // the resolution line's name ("默认")
   std::string line_id;  // and its id, where the API gives one
   std::string ttl{};    // its TTL in seconds, where the API gives one and a change must repeat it
+  // Where a change resets what it is not told (DNSPod's "Record.Modify"), what it must repeat,
+  // as listed: `enabled` "1" or "0"; `weight` its decimal digits, empty when it has none;
+  // `weight_unknown` when a weight is listed but not as one a change can send.
+  std::string enabled{};
+  std::string weight{};
+  bool weight_unknown = false;
 };
 
 class RecordApi {
@@ -45,8 +51,10 @@ class RecordApi {
   virtual Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
                                          const std::string& type) = 0;
 
-  // Makes `record`, as FindRecord returned it for `domain`, hold `value`. Always sends the
-  // change: callers compare values first. Errors: as for FindRecord, but never kNotFound.
+  // Makes `record`, as FindRecord returned it for `domain`, hold `value`. Sends the change
+  // whenever it can keep the record's other properties as they are (callers compare values
+  // first); otherwise sends nothing and fails with kFailed, saying why. Other errors: as for
+  // FindRecord, but never kNotFound.
   virtual Error SetRecord(const std::string& domain, const FoundRecord& record,
                           const std::string& value) = 0;
 };

@@ -15,6 +15,11 @@ void RunProgress::RecordPhaseEntered(std::size_t records) {
   phase_deadline_ = deadline;
 }
 
+void RunProgress::RecordPhaseExtended() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (phase_deadline_) *phase_deadline_ += kExchangeLimit;
+}
+
 void RunProgress::RecordPhaseLeft() {
   std::lock_guard<std::mutex> lock(mutex_);
   phase_deadline_.reset();

@@ -37,6 +37,9 @@ class RunProgress {
   void RecordPhaseLeft();
   // The run in the record phase is done with one record, whatever became of it: progress.
   void RecordDone();
+  // The run in the record phase makes one exchange more than its worst case counted (a record
+  // API reading a further page of a long list): the phase's bound grows by kExchangeLimit.
+  void RecordPhaseExtended();
 
   // `sink` with each write timed: a write that has begun and not ended counts as held.
   Logger::Sink TimedSink(Logger::Sink sink);

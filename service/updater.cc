@@ -1,5 +1,6 @@
 #include "service/updater.h"
 
+#include <functional>
 #include <utility>
 
 #include "build_config.h"
@@ -22,14 +23,17 @@ Endpoints BuiltInEndpoints() {
 namespace {
 
 // The token API when the configuration has a token, else API 3.0 with its key; either at the
-// configured site's origin.
+// configured site's origin. The token API's further list pages extend `progress`'s bound.
 std::unique_ptr<RecordApi> makeRecordApi(const Config& config, HttpExchange& exchange,
-                                         const Endpoints& endpoints) {
+                                         const Endpoints& endpoints, RunProgress* progress) {
   const bool international = config.Site == DnspodSite::kInternational;
   if (config.UsesToken()) {
+    std::function<void()> before_further_page;
+    if (progress != nullptr) before_further_page = [progress] { progress->RecordPhaseExtended(); };
     return std::make_unique<DNSPod>(
         config.LoginToken, exchange,
-        international ? endpoints.record_api_base_international : endpoints.record_api_base);
+        international ? endpoints.record_api_base_international : endpoints.record_api_base,
+        std::move(before_further_page));
   }
   return std::make_unique<TencentCloudApi>(
       config.SecretId, config.SecretKey,
@@ -44,7 +48,7 @@ Updater::Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoint
     : config_(std::move(config)),
       exchange_(exchange),
       endpoints_(std::move(endpoints)),
-      record_api_(makeRecordApi(config_, exchange_, endpoints_)),
+      record_api_(makeRecordApi(config_, exchange_, endpoints_, progress)),
       context_{
           .lookup_public_ip =
               [this] { return GetPublicNetworkIp(exchange_, endpoints_.public_ip_echo_url); },

@@ -1,5 +1,8 @@
 #include "provider/dnspod/dnspod.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -66,8 +69,12 @@ std::size_t RecordCache::Bytes() const {
   return bytes_;
 }
 
-DNSPod::DNSPod(std::string login_token, HttpExchange& exchange, std::string api_base)
-    : LoginToken(std::move(login_token)), exchange_(exchange), api_base_(std::move(api_base)) {}
+DNSPod::DNSPod(std::string login_token, HttpExchange& exchange, std::string api_base,
+               std::function<void()> before_further_page)
+    : LoginToken(std::move(login_token)),
+      exchange_(exchange),
+      api_base_(std::move(api_base)),
+      before_further_page_(std::move(before_further_page)) {}
 
 Form DNSPod::publicRequest() const {
   return Form{{"login_token", {LoginToken}}, {"format", {"json"}}};
@@ -81,26 +88,66 @@ Error noAnswer(const Error& exchange) {
   return Error::Fail(ErrorKind::kNoAnswer, exchange.Message(), exchange.Code());
 }
 
-// "record not found: no A record named home in example.com (A records there: www, @)"; at most
-// the first kShownNames names of that type are listed.
-Error notFound(const vantrel::RecordList& list, const std::string& domain, const std::string& name,
-               const std::string& type) {
-  constexpr std::size_t kShownNames = 10;
-  std::string names;
-  std::size_t count = 0;
-  for (const RecordInfo& record : list.Records) {
-    if (record.Type != type || record.Id.empty()) continue;
-    if (++count > kShownNames) {
-      names += ", ...";
-      break;
+// The names of one type's records over the pages read, for "record not found: no A record named
+// home in example.com (A records there: www, @)"; at most the first kShownNames are listed.
+class NotFound {
+ public:
+  NotFound(const std::string& domain, const std::string& name, const std::string& type)
+      : domain_(domain), name_(name), type_(type) {}
+
+  void Add(const vantrel::RecordList& page) {
+    for (const RecordInfo& record : page.Records) {
+      if (record.Type != type_ || record.Id.empty()) continue;
+      if (++count_ > kShownNames) {
+        if (!names_.ends_with(", ...")) names_ += ", ...";
+        return;
+      }
+      if (!names_.empty()) names_ += ", ";
+      names_ += record.Name;
     }
-    if (!names.empty()) names += ", ";
-    names += record.Name;
   }
-  std::string message = "record not found: no " + type + " record named " + name + " in " + domain;
-  message += names.empty() ? " (no " + type + " records there)"
-                           : " (" + type + " records there: " + names + ")";
-  return Error::Fail(ErrorKind::kNotFound, std::move(message));
+
+  // The error. `read` < `total`: the search stopped after the first `read` of the domain's
+  // `total` records.
+  Error Make(std::uint64_t read, std::uint64_t total) const {
+    std::string message =
+        "record not found: no " + type_ + " record named " + name_ + " in " + domain_;
+    message += names_.empty() ? " (no " + type_ + " records there)"
+                              : " (" + type_ + " records there: " + names_ + ")";
+    if (read < total) {
+      message += "; only the first " + std::to_string(read) + " of its " + std::to_string(total) +
+                 " records were read";
+    }
+    return Error::Fail(ErrorKind::kNotFound, std::move(message));
+  }
+
+ private:
+  static constexpr std::size_t kShownNames = 10;
+  const std::string& domain_;
+  const std::string& name_;
+  const std::string& type_;
+  std::string names_;
+  std::size_t count_ = 0;
+};
+
+// The record as the run needs it, with what "Record.Modify" must repeat to keep it as it is:
+// DNSPod lists a weight only where the domain's plan has weights, 0 to 100
+// (https://dnspod.github.io/dnspod-api-doc/records.html, "Record.Modify": weight).
+FoundRecord foundRecord(const RecordInfo& r) {
+  FoundRecord found{.id = r.Id,
+                    .name = r.Name,
+                    .type = r.Type,
+                    .value = r.Value,
+                    .line = r.Line,
+                    .line_id = r.LineId,
+                    .ttl = r.Ttl,
+                    .enabled = r.Enabled};
+  if (r.Weight.state == ListedNumber::State::kNumber && r.Weight.value <= 100) {
+    found.weight = std::to_string(r.Weight.value);
+  } else if (r.Weight.state != ListedNumber::State::kAbsent) {
+    found.weight_unknown = true;
+  }
+  return found;
 }
 
 }  // namespace
@@ -121,17 +168,28 @@ Error DNSPod::answerError(const std::string& code, std::string message) const {
   return Error::Fail(kind, std::move(message), code);
 }
 
-Error DNSPod::GetRecordList(const std::string& domain,
-                            std::shared_ptr<const vantrel::RecordList>* fetched) {
+Error DNSPod::listCall(const std::string& domain,
+                       const std::optional<std::pair<std::size_t, std::size_t>>& page,
+                       vantrel::RecordList& list) {
   Form form = publicRequest();
   form["domain"] = {domain};
+  if (page) {
+    form["offset"] = {std::to_string(page->first)};
+    form["length"] = {std::to_string(page->second)};
+  }
   Result<std::string> reply = exchange_.PostForm(api_base_ + "/Record.List", form);
   if (!reply.error.ok()) return noAnswer(reply.error);
-  auto list = std::make_shared<vantrel::RecordList>();
-  if (Error e = DecodeRecordList(reply.value, *list); !e.ok()) {
+  if (Error e = DecodeRecordList(reply.value, list); !e.ok()) {
     return Error::Fail(ErrorKind::kNoAnswer, e.Message());
   }
-  if (list->Status.Code != "1") return answerError(list->Status.Code, list->Status.Message);
+  if (list.Status.Code != "1") return answerError(list.Status.Code, list.Status.Message);
+  return Error();
+}
+
+Error DNSPod::GetRecordList(const std::string& domain,
+                            std::shared_ptr<const vantrel::RecordList>* fetched) {
+  auto list = std::make_shared<vantrel::RecordList>();
+  if (Error e = listCall(domain, std::nullopt, *list); !e.ok()) return e;
   if (fetched != nullptr) *fetched = list;
   RecordList.Store(domain, std::move(list));
   return Error();
@@ -140,17 +198,42 @@ Error DNSPod::GetRecordList(const std::string& domain,
 Result<FoundRecord> DNSPod::FindRecord(const std::string& domain, const std::string& name,
                                        const std::string& type) {
   // The list this call fetched, whatever the cache has kept of it or stored since.
-  std::shared_ptr<const vantrel::RecordList> list;
-  if (Error listed = GetRecordList(domain, &list); !listed.ok()) return {{}, listed};
-  for (const RecordInfo& record : list->Records) {
-    if (record.Name != name || record.Type != type) continue;
-    // The first match decides, also when it lacks the id that a change would need.
-    if (record.Id.empty()) break;
-    return {FoundRecord{record.Id, record.Name, record.Type, record.Value, record.Line,
-                        record.LineId, record.Ttl},
-            Error()};
+  std::shared_ptr<const vantrel::RecordList> first;
+  if (Error listed = GetRecordList(domain, &first); !listed.ok()) return {{}, listed};
+  // DNSPod gives at most 3,000 records a call (500 at api.dnspod.com), and says in "info" how
+  // many the domain holds; "offset" and "length" ask for the rest
+  // (https://dnspod.github.io/dnspod-api-doc/records.html and
+  // https://docs.dnspod.com/api/get-record-list/, "Record.List").
+  const ListedNumber total = first->Info.RecordTotal;
+  const std::size_t page_size = first->Records.size();
+  NotFound not_found(domain, name, type);
+  const vantrel::RecordList* page = first.get();
+  vantrel::RecordList further;
+  std::size_t read = 0;
+  for (std::size_t pages = 1;; ++pages) {
+    for (const RecordInfo& record : page->Records) {
+      if (record.Name != name || record.Type != type) continue;
+      // The first match decides, also when it lacks the id that a change would need.
+      if (!record.Id.empty()) return {foundRecord(record), Error()};
+      not_found.Add(*page);
+      return {{}, not_found.Make(0, 0)};
+    }
+    not_found.Add(*page);
+    read += page->Records.size();
+    const bool more = total.state == ListedNumber::State::kNumber && read < total.value;
+    // An empty page would be asked for again and again.
+    if (!more || page->Records.empty()) break;
+    if (pages == kMaxListPages) return {{}, not_found.Make(read, total.value)};
+    if (before_further_page_) before_further_page_();
+    further = vantrel::RecordList();
+    if (Error e = listCall(domain, std::pair{read, page_size}, further); !e.ok()) {
+      // "10": no records past the offset (some went while the pages were read).
+      if (e.Code() == "10") break;
+      return {{}, e};
+    }
+    page = &further;
   }
-  return {{}, notFound(*list, domain, name, type)};
+  return {{}, not_found.Make(0, 0)};
 }
 
 Error DNSPod::SetRecord(const std::string& domain, const FoundRecord& record,
@@ -168,9 +251,23 @@ Error DNSPod::SetRecord(const std::string& domain, const FoundRecord& record,
     // fall back to a default ("Record.Modify" at
     // https://docs.dnspod.com/api/5fe1a5a16e336701a2111c76/ and at
     // https://dnspod.github.io/dnspod-api-doc/records.html: domain or domain_id, record_id,
-    // sub_domain, record_type, record_line or record_line_id, value, ttl).
+    // sub_domain, record_type, record_line or record_line_id, value, ttl). So with its status,
+    // which defaults to "enable", and its weight, which is gone unless sent (the same page:
+    // status "enable" or "disable", weight 0 to 100): a disabled record stays disabled.
+    if (record.enabled != "1" && record.enabled != "0") {
+      return Error::Fail(
+          "not changed: DNSPod lists the record neither as enabled nor as disabled, and the "
+          "change would enable it");
+    }
+    if (record.weight_unknown) {
+      return Error::Fail(
+          "not changed: DNSPod lists the record's weight as something other than a whole "
+          "number from 0 to 100, and the change would drop it");
+    }
     form["record_type"] = {record.type};
     if (!record.ttl.empty()) form["ttl"] = {record.ttl};
+    form["status"] = {record.enabled == "1" ? "enable" : "disable"};
+    if (!record.weight.empty()) form["weight"] = {record.weight};
     url += "/Record.Modify";
   } else {
     url += "/Record.Ddns";

@@ -7,12 +7,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "provider/dnspod/account_codes.h"
 #include "provider/dnspod/record_reply.h"
@@ -65,6 +68,10 @@ class RecordCache {
   std::size_t bytes_ = 0;                 // guarded by mutex_
 };
 
+// The most "Record.List" calls that one search for a record makes: the first page and up to 19
+// more (60,000 records at dnsapi.cn's 3,000 a page, 10,000 at api.dnspod.com's 500).
+inline constexpr std::size_t kMaxListPages = 20;
+
 // The record API over DNSPod's token API: "Record.List" finds a record, "Record.Ddns" sets the
 // value of an A record and "Record.Modify" that of an AAAA record. Answers whose status code is
 // account-level (provider/dnspod/account_codes.h, which also tells a domain's "-7" and "-8" from
@@ -75,8 +82,11 @@ class RecordCache {
 class DNSPod final : public RecordApi {
  public:
   // A client that posts through `exchange` to `api_base` + "/Record.List", "/Record.Ddns" and
-  // "/Record.Modify". `exchange` must outlive the client.
-  DNSPod(std::string login_token, HttpExchange& exchange, std::string api_base);
+  // "/Record.Modify". `exchange` must outlive the client. `before_further_page`, when given, is
+  // called before each "Record.List" call past a search's first (one more exchange than a
+  // record's usual two), from the thread that searches.
+  DNSPod(std::string login_token, HttpExchange& exchange, std::string api_base,
+         std::function<void()> before_further_page = {});
 
   std::string_view Name() const override { return "DNSPod"; }
 
@@ -90,12 +100,17 @@ class DNSPod final : public RecordApi {
                       std::shared_ptr<const vantrel::RecordList>* list = nullptr);
 
   // The first record named `name` with type `type` in a list fetched by GetRecordList; a
-  // record without an id counts as none ("record not found").
+  // record without an id counts as none ("record not found"). When the list's "info" says that
+  // the domain holds more records than it gave and the record is not among them, the next pages
+  // follow ("offset" and "length", the first page's size), up to kMaxListPages in all, before the
+  // record counts as missing; only the first page is cached.
   Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
                                  const std::string& type) override;
   // Posts "Record.Ddns" with the record's id and line, its name as sub_domain, and `value`; for
-  // an AAAA record, "Record.Modify" with the same and the record's type and TTL (none when
-  // `record.ttl` is empty). Both replies are read alike: status code "1" is success.
+  // an AAAA record, "Record.Modify" with the same and the record's type, TTL (none when
+  // `record.ttl` is empty), status and weight (none when it has none). An AAAA record whose
+  // state or weight is not listed as one that can be sent is not changed (kFailed). Both
+  // replies are read alike: status code "1" is success.
   Error SetRecord(const std::string& domain, const FoundRecord& record,
                   const std::string& value) override;
 
@@ -106,9 +121,15 @@ class DNSPod final : public RecordApi {
   // The error for an answer whose status code is not "1"; its message is dropped when it holds
   // the secret part of the login.
   Error answerError(const std::string& code, std::string message) const;
+  // One "Record.List" call for `domain`; with `page` (offset and length), that page of it.
+  // Errors: as for GetRecordList.
+  Error listCall(const std::string& domain,
+                 const std::optional<std::pair<std::size_t, std::size_t>>& page,
+                 vantrel::RecordList& list);
 
   HttpExchange& exchange_;
   std::string api_base_;
+  std::function<void()> before_further_page_;
 };
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #include "provider/dnspod/record_reply.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -82,7 +83,37 @@ Error textField(JsonReader& in, T& out, std::string_view key) {
   return {};
 }
 
-constexpr std::array<Field<RecordInfo>, 14> kRecordInfoFields{{
+// Decimal digits that fit 64 bits, as a number; anything else is unreadable.
+ListedNumber listedDigits(std::string_view text) {
+  ListedNumber number{ListedNumber::State::kUnreadable, 0};
+  if (text.empty()) return number;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return number;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return number;
+    value = value * 10 + digit;
+  }
+  return {ListedNumber::State::kNumber, value};
+}
+
+// A number as text or as a JSON number; never fails on the value's type, only on its grammar.
+template <typename T, ListedNumber T::*kMember>
+Error numberField(JsonReader& in, T& out, std::string_view /*key*/) {
+  std::string text;
+  const Kind kind = in.Peek();
+  if (kind == Kind::kString || kind == Kind::kNumber) {
+    Error e = kind == Kind::kString ? in.ReadString(text) : in.ReadNumberText(text);
+    if (!e.ok()) return e;
+    out.*kMember = listedDigits(text);
+    return {};
+  }
+  if (Error e = in.SkipValue(); !e.ok()) return e;
+  out.*kMember = ListedNumber{ListedNumber::State::kUnreadable, 0};
+  return {};
+}
+
+constexpr std::array<Field<RecordInfo>, 15> kRecordInfoFields{{
     {"id", &textField<RecordInfo, &RecordInfo::Id>},
     {"ttl", &textField<RecordInfo, &RecordInfo::Ttl>},
     {"value", &textField<RecordInfo, &RecordInfo::Value>},
@@ -97,6 +128,11 @@ constexpr std::array<Field<RecordInfo>, 14> kRecordInfoFields{{
     {"remark", &textField<RecordInfo, &RecordInfo::Remark>},
     {"use_aqb", &textField<RecordInfo, &RecordInfo::UseAqb>},
     {"mx", &textField<RecordInfo, &RecordInfo::Mx>},
+    {"weight", &numberField<RecordInfo, &RecordInfo::Weight>},
+}};
+
+constexpr std::array<Field<ListInfo>, 1> kListInfoFields{{
+    {"record_total", &numberField<ListInfo, &ListInfo::RecordTotal>},
 }};
 
 constexpr std::array<Field<ListStatus>, 3> kListStatusFields{{
@@ -125,9 +161,23 @@ Error recordsField(JsonReader& in, RecordList& out, std::string_view key) {
       });
 }
 
-constexpr std::array<Field<RecordList>, 2> kRecordListFields{{
+// Read for paging alone, so nothing in it fails the decode but broken JSON: "info" of another
+// type than an object counts as an empty one.
+Error listInfoField(JsonReader& in, RecordList& out, std::string_view key) {
+  ListInfo info;
+  if (in.Peek() != Kind::kObject) {
+    if (Error e = in.SkipValue(); !e.ok()) return e;
+  } else if (Error e = decodeObject(in, info, kListInfoFields, key); !e.ok()) {
+    return e;
+  }
+  out.Info = info;
+  return {};
+}
+
+constexpr std::array<Field<RecordList>, 3> kRecordListFields{{
     {"status", &listStatusField},
     {"records", &recordsField},
+    {"info", &listInfoField},
 }};
 
 Error ddnsStatusField(JsonReader& in, DdnsReply& out, std::string_view key) {

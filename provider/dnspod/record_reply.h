@@ -13,10 +13,14 @@
 //  - invalid UTF-8 and lone surrogate escapes inside strings become U+FFFD;
 //  - a listed key whose value has another type (even one that a later key replaces), a
 //    top-level value that is not an object, malformed JSON, trailing non-white-space,
-//    nesting deeper than 10,000 levels, or a "records" list longer than kMaxRecords fail.
+//    nesting deeper than 10,000 levels, or a "records" list longer than kMaxRecords fail;
+//  - except the numbers that only serve to page the list and to keep a record's weight
+//    ("info"'s "record_total", a record's "weight"), which never fail a decode: each is a
+//    ListedNumber, and an "info" that is not an object counts as an empty one.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +34,18 @@ namespace vantrel {
 // empty elements would otherwise become over a million records of 14 texts each).
 inline constexpr std::size_t kMaxRecords = 10'000;
 
-// One DNS record of a domain, as "Record.List" reports it. Every field is text.
+// A whole number as the API lists it, as text ("3000") or as a JSON number (3000): kNumber when
+// it is decimal digits that fit 64 bits, kUnreadable for anything else (a sign, a fraction, an
+// exponent, other text, true, an object...), kAbsent when the key is missing or null.
+struct ListedNumber {
+  enum class State { kAbsent, kNumber, kUnreadable };
+  State state = State::kAbsent;
+  std::uint64_t value = 0;  // kNumber only
+
+  friend bool operator==(const ListedNumber&, const ListedNumber&) = default;
+};
+
+// One DNS record of a domain, as "Record.List" reports it. Every field but Weight is text.
 // (The empty initializers let designated initializers name only the fields they set.)
 struct RecordInfo {
   std::string Id{};
@@ -47,6 +62,7 @@ struct RecordInfo {
   std::string Remark{};
   std::string UseAqb{};
   std::string Mx{};
+  ListedNumber Weight{};  // "weight": null, or 0 to 100 where the domain's plan has weights
 
   friend bool operator==(const RecordInfo&, const RecordInfo&) = default;
 };
@@ -59,10 +75,19 @@ struct ListStatus {
   friend bool operator==(const ListStatus&, const ListStatus&) = default;
 };
 
+// "Record.List"'s "info": how many records the domain holds in all, of which one reply lists one
+// page (https://dnspod.github.io/dnspod-api-doc/records.html, "Record.List").
+struct ListInfo {
+  ListedNumber RecordTotal{};  // "record_total"
+
+  friend bool operator==(const ListInfo&, const ListInfo&) = default;
+};
+
 // The reply of "Record.List".
 struct RecordList {
   ListStatus Status{};
   std::vector<RecordInfo> Records{};
+  ListInfo Info{};
 
   friend bool operator==(const RecordList&, const RecordList&) = default;
 };

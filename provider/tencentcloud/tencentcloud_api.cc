@@ -81,6 +81,10 @@ Error TencentCloudApi::apiError(const std::string& code, const std::string& mess
 Result<FoundRecord> TencentCloudApi::FindRecord(const std::string& domain, const std::string& name,
                                                 const std::string& type) {
   const ApiKey key{secret_id_, secret_key_};
+  // One page is enough: the call asks for this name and type alone ("Subdomain", "RecordType":
+  // only records of that host header are returned), so the first record listed is the first
+  // match, however many the domain holds beyond the page's 100 ("Limit", default 100, at most
+  // 3000; https://cloud.tencent.com/document/api/1427/56166).
   Result<std::string> reply =
       post(BuildDescribeRecordList(endpoint_, key, now_(), domain, name, type));
   if (!reply.error.ok()) return {{}, reply.error};
@@ -107,6 +111,9 @@ Result<FoundRecord> TencentCloudApi::FindRecord(const std::string& domain, const
 Error TencentCloudApi::SetRecord(const std::string& domain, const FoundRecord& record,
                                  const std::string& value) {
   const ApiKey key{secret_id_, secret_key_};
+  // ModifyDynamicDNS takes no status and no weight (Domain, DomainId, SubDomain, RecordId,
+  // RecordLine, RecordLineId, Value, Ttl; https://cloud.tencent.com/document/api/1427/56158):
+  // it sets the value, and what it is not told besides the TTL is not its to reset.
   const DynamicDnsChange change{.domain = domain,
                                 .sub_domain = record.name,
                                 .record_id = record.id,

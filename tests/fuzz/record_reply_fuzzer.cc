@@ -19,6 +19,18 @@ namespace {
 
 using fuzz::Printable;
 
+std::string describe(const ListedNumber& n) {
+  switch (n.state) {
+    case ListedNumber::State::kAbsent:
+      return "absent";
+    case ListedNumber::State::kNumber:
+      return std::to_string(n.value);
+    case ListedNumber::State::kUnreadable:
+      break;
+  }
+  return "unreadable";
+}
+
 std::string describe(const RecordInfo& r) {
   return "{Id=" + Printable(r.Id) + " Ttl=" + Printable(r.Ttl) + " Value=" + Printable(r.Value) +
          " Enabled=" + Printable(r.Enabled) + " Status=" + Printable(r.Status) +
@@ -26,13 +38,14 @@ std::string describe(const RecordInfo& r) {
          " Line=" + Printable(r.Line) + " LineId=" + Printable(r.LineId) +
          " Type=" + Printable(r.Type) + " MonitorStatus=" + Printable(r.MonitorStatus) +
          " Remark=" + Printable(r.Remark) + " UseAqb=" + Printable(r.UseAqb) +
-         " Mx=" + Printable(r.Mx) + "}";
+         " Mx=" + Printable(r.Mx) + " Weight=" + describe(r.Weight) + "}";
 }
 
 std::string describe(const RecordList& list) {
   std::string out = "{Status={Code=" + Printable(list.Status.Code) +
                     " Message=" + Printable(list.Status.Message) +
-                    " CreatedAt=" + Printable(list.Status.CreatedAt) + "} Records=[";
+                    " CreatedAt=" + Printable(list.Status.CreatedAt) +
+                    "} Info={RecordTotal=" + describe(list.Info.RecordTotal) + "} Records=[";
   for (const RecordInfo& r : list.Records) out += "\n  " + describe(r);
   return out + "]}";
 }

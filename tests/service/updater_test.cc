@@ -283,6 +283,40 @@ TEST_F(UpdaterTest, AaaaRecordsTakeTheIpv6EchosAddress) {
   EXPECT_THAT(echo.urls_, ElementsAre("https://echo6.test/", "https://echo6.test/"));
 }
 
+// The token API on a long domain, listed as DNSPod pages it, with a disabled and weighted AAAA
+// record: the run finds both records on later pages, and the AAAA record takes the new value
+// and keeps its state and weight.
+TEST_F(UpdaterTest, TheTokenApiReadsFurtherPagesAndKeepsARecordsState) {
+  FakeDnspodApi token_api(kLogin);
+  token_api.SetPageSize(2);  // NS, NS | n0, n1 | n2, home A | home AAAA
+  for (const char* name : {"n0", "n1", "n2"}) {
+    token_api.AddRecord("example.com",
+                        {.id = std::string("1") + name, .name = name, .value = "x", .type = "TXT"});
+  }
+  token_api.AddRecord("example.com", {.id = "7", .name = "home", .value = "1.1.1.1"});
+  token_api.AddRecord("example.com", {.id = "8",
+                                      .name = "home",
+                                      .value = "2001:db8::1",
+                                      .type = "AAAA",
+                                      .enabled = "0",
+                                      .weight = "20"});
+  Endpoints endpoints = closedEndpoints();
+  endpoints.record_api_base = token_api.Base();
+  CountingIpv6Echo echo(*echo_, "2001:db8::7");
+  Config config{.LoginToken = kLogin, .DomainList = {}};
+  config.DomainList = {{"example.com", "home", RecordType::kA},
+                       {"example.com", "home", RecordType::kAAAA}};
+  Updater updater(config, echo, logger_, endpoints, state_);
+
+  EXPECT_THAT(runOnce(updater), ElementsAre(Refreshed(kAddress, "home", "example.com"),
+                                            Refreshed("2001:db8::7", "home", "example.com")));
+  EXPECT_EQ(token_api.Value("example.com", "home"), kAddress);
+  const FakeDnspodApi::Record aaaa = token_api.Stored("example.com", "home", "AAAA");
+  EXPECT_EQ(aaaa.value, "2001:db8::7");
+  EXPECT_EQ(aaaa.enabled, "0");
+  EXPECT_EQ(aaaa.weight, "20");
+}
+
 // With ipv6_interface the address comes from that interface, never from the echo service: here
 // the loopback interface, which holds no global address, so the AAAA lookup fails and says why,
 // and the A record's run goes on alone.

@@ -50,6 +50,7 @@ TEST(RunProgressTest, StuckPhasesWritesAndRunsAreSeen) {
     kEnterOne,
     kEnterThree,
     kEnterTwenty,
+    kExtend,
     kLeave,
     kRecordDone,
     kWait100,
@@ -71,6 +72,9 @@ TEST(RunProgressTest, StuckPhasesWritesAndRunsAreSeen) {
       {"one record past its worst case", {kEnterOne}, 51s, false},
       {"three records within theirs", {kEnterThree}, 90s, true},
       {"three records past theirs", {kEnterThree}, 91s, false},
+      {"one record and a further list page within theirs", {kEnterOne, kExtend}, 60s, true},
+      {"one record and a further list page past theirs", {kEnterOne, kExtend}, 61s, false},
+      {"a further page outside a phase extends nothing", {kExtend, kEnterOne}, 51s, false},
       {"a phase that ended", {kEnterOne, kLeave, kFinish}, 100s, true},
       // A phase whose worst case is longer than four periods: its records done are progress.
       {"a long phase without a record done", {kEnterTwenty}, 121s, false},
@@ -107,6 +111,9 @@ TEST(RunProgressTest, StuckPhasesWritesAndRunsAreSeen) {
           break;
         case kEnterTwenty:
           progress.RecordPhaseEntered(20);
+          break;
+        case kExtend:
+          progress.RecordPhaseExtended();
           break;
         case kLeave:
           progress.RecordPhaseLeft();

@@ -70,6 +70,18 @@ void FakeDnspodApi::AddRecord(const std::string& domain, Record record) {
   table_.Add(domain, std::move(record));
 }
 
+void FakeDnspodApi::SetPageSize(std::size_t records) {
+  std::lock_guard lock(mutex_);
+  table_.SetPageSize(records);
+}
+
+FakeDnspodApi::Record FakeDnspodApi::Stored(const std::string& domain, const std::string& name,
+                                            const std::string& type) const {
+  std::lock_guard lock(mutex_);
+  const Record* record = table_.Find(domain, name, type);
+  return record == nullptr ? Record{} : *record;
+}
+
 std::string FakeDnspodApi::Value(const std::string& domain, const std::string& name,
                                  const std::string& type) const {
   std::lock_guard lock(mutex_);

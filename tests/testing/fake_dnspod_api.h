@@ -53,6 +53,11 @@ class FakeDnspodApi {
   std::string Base() const { return server_.Url(""); }
 
   void AddRecord(const std::string& domain, Record record);
+  // The most records one "Record.List" reply lists (RecordTable::SetPageSize).
+  void SetPageSize(std::size_t records);
+  // The record of that name and type as the API now holds it; a default one when there is none.
+  Record Stored(const std::string& domain, const std::string& name,
+                const std::string& type = "A") const;
   // The value of the first record of that name and type; empty when there is none.
   std::string Value(const std::string& domain, const std::string& name,
                     const std::string& type = "A") const;

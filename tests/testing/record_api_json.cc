@@ -12,10 +12,12 @@ std::string statusObject(std::string_view code, std::string_view message) {
 
 std::string recordObject(const ApiRecord& r) {
   return R"({"id":)" + JsonString(r.id) + R"(,"ttl":)" + JsonString(r.ttl) + R"(,"value":)" +
-         JsonString(r.value) + R"(,"enabled":"1","status":"enable","updated_on":")" + kCreatedAt +
+         JsonString(r.value) + R"(,"enabled":)" + JsonString(r.enabled) + R"(,"status":)" +
+         (r.enabled == "0" ? R"("disable")" : R"("enable")") + R"(,"updated_on":")" + kCreatedAt +
          R"(","name":)" + JsonString(r.name) + R"(,"line":)" + JsonString(r.line) +
-         R"(,"line_id":"0","type":)" + JsonString(r.type) +
-         R"(,"weight":null,"monitor_status":"","remark":"","use_aqb":"no","mx":"0"})";
+         R"(,"line_id":"0","type":)" + JsonString(r.type) + R"(,"weight":)" +
+         (r.weight.empty() ? std::string("null") : JsonString(r.weight)) +
+         R"(,"monitor_status":"","remark":"","use_aqb":"no","mx":"0"})";
 }
 
 }  // namespace
@@ -47,17 +49,24 @@ std::string StatusReplyJson(std::string_view code, std::string_view message) {
   return R"({"status":)" + statusObject(code, message) + "}";
 }
 
-std::string RecordListJson(const std::string& domain, const std::vector<ApiRecord>& records) {
+std::vector<ApiRecord> ListedRecords(const std::vector<ApiRecord>& records) {
   // The apex's NS records come first, as the provider lists them.
-  std::string listed =
-      recordObject({.id = "1001", .name = "@", .value = "f1g1ns1.dnspod.net.", .type = "NS"}) +
-      "," + recordObject({.id = "1002", .name = "@", .value = "f1g1ns2.dnspod.net.", .type = "NS"});
-  for (const ApiRecord& record : records) {
+  std::vector<ApiRecord> listed = {
+      {.id = "1001", .name = "@", .value = "f1g1ns1.dnspod.net.", .type = "NS"},
+      {.id = "1002", .name = "@", .value = "f1g1ns2.dnspod.net.", .type = "NS"}};
+  listed.insert(listed.end(), records.begin(), records.end());
+  return listed;
+}
+
+std::string RecordListPageJson(const std::string& domain, const std::vector<ApiRecord>& page,
+                               std::size_t total) {
+  std::string listed;
+  for (const ApiRecord& record : page) {
     // Appended in two steps: g++ 12 at -O3 warns (-Wrestrict) about "," + std::string.
-    listed += ',';
+    if (!listed.empty()) listed += ',';
     listed += recordObject(record);
   }
-  const std::string count = std::to_string(records.size() + 2);
+  const std::string count = std::to_string(total);
   return R"({"status":)" + statusObject("1", "Action completed successful") +
          R"(,"domain":{"id":"2317346","name":)" + JsonString(domain) + R"(,"punycode":)" +
          JsonString(domain) +
@@ -66,6 +75,11 @@ std::string RecordListJson(const std::string& domain, const std::vector<ApiRecor
          R"("status":"enable","can_handle_at_ns":true},"info":{"sub_domains":")" +
          count + R"(","record_total":")" + count + R"(","records_num":")" + count +
          R"("},"records":[)" + listed + "]}";
+}
+
+std::string RecordListJson(const std::string& domain, const std::vector<ApiRecord>& records) {
+  const std::vector<ApiRecord> listed = ListedRecords(records);
+  return RecordListPageJson(domain, listed, listed.size());
 }
 
 std::string DdnsReplyJson(const ApiRecord& record) {

@@ -3,6 +3,7 @@
 // so that the reply shape is written once.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +27,23 @@ struct ApiRecord {
   std::string type = "A";
   std::string line = "默认";
   std::string ttl = "600";
+  std::string enabled = "1";  // "0": disabled
+  std::string weight{};       // empty: none ("weight":null)
 };
 
 // A reply holding only a status object: {"status":{"code":..,"message":..,"created_at":..}}.
 std::string StatusReplyJson(std::string_view code, std::string_view message);
 
-// A successful "Record.List" reply for `domain`, shaped like the provider's: the status, the
-// domain and info sections, the apex's two NS records first, then `records`.
+// The records the provider lists for a domain holding `records`: the apex's two NS records
+// first, then `records`.
+std::vector<ApiRecord> ListedRecords(const std::vector<ApiRecord>& records);
+
+// A successful "Record.List" reply for `domain` listing `page` of the domain's `total` records,
+// shaped like the provider's: the status, the domain and info sections ("record_total"), then
+// the page's records.
+std::string RecordListPageJson(const std::string& domain, const std::vector<ApiRecord>& page,
+                               std::size_t total);
+// The whole list on one page: ListedRecords(records), all of them.
 std::string RecordListJson(const std::string& domain, const std::vector<ApiRecord>& records);
 
 // A successful "Record.Ddns" reply for `record`, after its value has been set.

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace vantrel::testing {
@@ -15,6 +17,16 @@ bool isAddressOfType(const std::string& type, const std::string& value) {
   return false;
 }
 
+// A count as the provider reads one: decimal digits alone.
+bool readCount(const std::string& text, std::size_t& out) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  out = static_cast<std::size_t>(std::stoul(text));
+  return true;
+}
+
 }  // namespace
 
 void RecordTable::Add(const std::string& domain, ApiRecord record) {
@@ -26,6 +38,16 @@ void RecordTable::SetValue(const std::string& domain, const std::string& name,
   for (ApiRecord& record : domains_[domain]) {
     if (record.name == name) record.value = value;
   }
+}
+
+const ApiRecord* RecordTable::Find(const std::string& domain, const std::string& name,
+                                   const std::string& type) const {
+  const auto it = domains_.find(domain);
+  if (it == domains_.end()) return nullptr;
+  for (const ApiRecord& record : it->second) {
+    if (record.name == name && record.type == type) return &record;
+  }
+  return nullptr;
 }
 
 std::string RecordTable::Value(const std::string& domain, const std::string& name,
@@ -51,14 +73,30 @@ std::optional<std::string> RecordTable::Refusal(const Form& form) const {
 
 std::string RecordTable::Answer(const std::string& endpoint, const Form& form) {
   if (std::optional<std::string> refusal = Refusal(form)) return *refusal;
-  if (endpoint == "Record.List") return listReply(FormField(form, "domain"));
+  if (endpoint == "Record.List") return listReply(form);
   return endpoint == "Record.Modify" ? modifyReply(form) : ddnsReply(form);
 }
 
-std::string RecordTable::listReply(const std::string& domain) const {
+std::string RecordTable::listReply(const Form& form) const {
+  const std::string domain = FormField(form, "domain");
   const auto it = domains_.find(domain);
   if (it == domains_.end()) return StatusReplyJson("6", "Domain not found");
-  return RecordListJson(domain, it->second);
+  const std::vector<ApiRecord> listed = ListedRecords(it->second);
+  std::size_t offset = 0;
+  std::size_t length = page_size_;
+  if (form.contains("offset") && !readCount(FormField(form, "offset"), offset)) {
+    return StatusReplyJson("7", "记录开始的偏移无效");
+  }
+  if (form.contains("length")) {
+    if (!readCount(FormField(form, "length"), length) || length == 0) {
+      return StatusReplyJson("8", "共要获取的记录的数量无效");
+    }
+    length = std::min(length, page_size_);
+  }
+  if (offset >= listed.size()) return StatusReplyJson("10", "没有记录");
+  const auto first = listed.begin() + static_cast<std::ptrdiff_t>(offset);
+  const auto last = first + static_cast<std::ptrdiff_t>(std::min(length, listed.size() - offset));
+  return RecordListPageJson(domain, {first, last}, listed.size());
 }
 
 std::string RecordTable::ddnsReply(const Form& form) {
@@ -104,6 +142,9 @@ std::string RecordTable::modifyReply(const Form& form) {
     if (record.value != value) ++applied_changes_;
     record.value = value;
     if (const std::string ttl = FormField(form, "ttl"); !ttl.empty()) record.ttl = ttl;
+    // What the call does not name falls back: the record is enabled, and has no weight.
+    record.enabled = FormField(form, "status") == "disable" ? "0" : "1";
+    record.weight = FormField(form, "weight");
     return ModifyReplyJson(record);
   }
   return StatusReplyJson("8", "Record id invalid");

@@ -1,6 +1,7 @@
 #include "tests/testing/reference_reply_decoder.h"
 
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,9 +37,37 @@ bool mapText(const Node& object, const std::vector<std::pair<std::string, std::s
   });
 }
 
+// A number listed as text or as a JSON number; any other value is unreadable, never a failure.
+ListedNumber listedNumber(const Node& value) {
+  const ListedNumber unreadable{ListedNumber::State::kUnreadable, 0};
+  if (value.type != Node::Type::kString && value.type != Node::Type::kNumber) return unreadable;
+  if (value.text.empty() || value.text.find_first_not_of("0123456789") != std::string::npos) {
+    return unreadable;
+  }
+  // Leading zeros count for nothing; twenty digits may still pass 2^64 - 1, so compare as text,
+  // padded to the same width.
+  const std::size_t first = value.text.find_first_not_of('0');
+  const std::string text = first == std::string::npos ? "0" : value.text.substr(first);
+  if (text.size() > 20) return unreadable;
+  if (std::string(20 - text.size(), '0') + text > "18446744073709551615") return unreadable;
+  return {ListedNumber::State::kNumber, std::stoull(text)};
+}
+
+// Sets the number fields named in `fields` from `object`.
+void mapNumbers(const Node& object,
+                const std::vector<std::pair<std::string, ListedNumber*>>& fields) {
+  eachMember(object, [&](const std::string& folded, const Node& value) {
+    for (const auto& [name, out] : fields) {
+      if (folded == name) *out = listedNumber(value);
+    }
+    return true;
+  });
+}
+
 bool mapRecord(const Node& node, RecordInfo& r) {
   if (node.type == Node::Type::kNull) return true;
   if (node.type != Node::Type::kObject) return false;
+  mapNumbers(node, {{"weight", &r.Weight}});
   return mapText(node, {{"id", &r.Id},
                         {"ttl", &r.Ttl},
                         {"value", &r.Value},
@@ -74,6 +103,12 @@ std::optional<RecordList> mapRecordList(const Node& root) {
         if (!mapRecord(value.items[i], all[i])) return false;
       }
       list.Records = all;
+    } else if (folded == "info") {
+      // Never a failure: anything but an object is an empty "info".
+      ListInfo info;
+      if (value.type == Node::Type::kObject)
+        mapNumbers(value, {{"record_total", &info.RecordTotal}});
+      list.Info = info;
     }
     return true;
   });

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/provider/dnspod/record_printers.h"
@@ -233,6 +235,7 @@ TEST_F(DnspodTest, SetsAnAaaaRecordThroughRecordModify) {
                                            {"record_id", {"22"}},
                                            {"record_line", {kDefaultLine}},
                                            {"record_type", {"AAAA"}},
+                                           {"status", {"enable"}},
                                            {"sub_domain", {"home"}},
                                            {"ttl", {"120"}},
                                            {"value", {"2001:db8::23"}}}));
@@ -245,7 +248,13 @@ TEST_F(DnspodTest, SetsAnAaaaRecordThroughRecordModify) {
                                            {"value", {"198.51.100.23"}}}));
 
   // A record listed without a TTL is changed without one: the provider keeps what it has.
-  const FoundRecord no_ttl{"22", "home", "AAAA", "2001:db8::7", "\xE7\x94\xB5\xE4\xBF\xA1", "10=0"};
+  const FoundRecord no_ttl{.id = "22",
+                           .name = "home",
+                           .type = "AAAA",
+                           .value = "2001:db8::7",
+                           .line = "\xE7\x94\xB5\xE4\xBF\xA1",
+                           .line_id = "10=0",
+                           .enabled = "1"};
   api_.Reply(kModifyOk);
   ASSERT_THAT(client_.SetRecord("example.com", no_ttl, "2001:db8::24"), IsOk());
   EXPECT_EQ(api_.Urls().back(), kModifyUrl);
@@ -394,7 +403,8 @@ TEST_F(DnspodTest, DdnsReplyDecidesTheOutcome) {
        FailsAs(ErrorKind::kNoAnswer, "", "SSL certificate problem")},
   };
   const FoundRecord a{"1376209877", "home", "A", "203.0.113.7", kDefaultLine, "0"};
-  const FoundRecord aaaa{"1376209878", "home", "AAAA", "2001:db8::7", kDefaultLine, "0", "600"};
+  FoundRecord aaaa{"1376209878", "home", "AAAA", "2001:db8::7", kDefaultLine, "0", "600"};
+  aaaa.enabled = "1";
   for (const Case& c : cases) {
     for (const auto& [found, value, url] :
          {std::tuple{a, "198.51.100.23", kDdnsUrl}, std::tuple{aaaa, "2001:db8::23", kModifyUrl}}) {
@@ -465,7 +475,8 @@ TEST_F(DnspodTest, TellsARefusedAccountFromOtherFailures) {
       {"exchange failure", "", kNoAnswer, "", "Could not connect"},
   };
   const FoundRecord found{"11", "home", "A", "203.0.113.7", kDefaultLine, "0"};
-  const FoundRecord found_aaaa{"12", "home", "AAAA", "2001:db8::7", kDefaultLine, "0", "600"};
+  FoundRecord found_aaaa{"12", "home", "AAAA", "2001:db8::7", kDefaultLine, "0", "600"};
+  found_aaaa.enabled = "1";
   const char* const kCalls[] = {"list", "ddns", "modify"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -511,13 +522,235 @@ class DnspodWithRecordTableTest : public ::testing::Test {
   }
 
   testing::RecordTable table_;
+  std::vector<Form> lists_;        // the forms of the "Record.List" calls, in order
+  std::size_t further_pages_ = 0;  // calls of the client's hook before a further page
   FormPostExchange exchange_{[this](const std::string& url, const Form& form) {
     const std::string base = std::string(kApi) + "/";
     EXPECT_THAT(url, StartsWith(base));
+    if (url == kListUrl) lists_.push_back(form);
     return Result<std::string>{table_.Answer(url.substr(base.size()), form), Error()};
   }};
-  DNSPod client_{kLogin, exchange_, kApi};
+  DNSPod client_{kLogin, exchange_, kApi, [this] { ++further_pages_; }};
 };
+
+// The form of a "Record.List" call; `page` adds offset and length.
+Form listForm(std::optional<std::pair<std::string, std::string>> page = std::nullopt) {
+  Form form{{"domain", {"example.com"}}, {"format", {"json"}}, {"login_token", {kLogin}}};
+  if (page) {
+    form["offset"] = {page->first};
+    form["length"] = {page->second};
+  }
+  return form;
+}
+
+// DNSPod lists one page of a long list (3,000 records at dnsapi.cn, 500 at api.dnspod.com), and
+// tells in "info" how many the domain holds: a record further down is found on the pages that
+// follow. The first call stays as it was; the others ask for the next records, a page at a time.
+TEST_F(DnspodWithRecordTableTest, FindsARecordPastTheFirstPage) {
+  table_.SetPageSize(3);  // NS, NS, home A | home AAAA, www1, www2 | www3, far
+  for (const char* name : {"www1", "www2", "www3"}) {
+    table_.Add("example.com", {.id = std::string("3") + name, .name = name, .value = "192.0.2.1"});
+  }
+  table_.Add("example.com", {.id = "40", .name = "far", .value = "192.0.2.4"});
+
+  const Result<FoundRecord> far = client_.FindRecord("example.com", "far", "A");
+  ASSERT_THAT(far.error, IsOk());
+  EXPECT_EQ(far.value.id, "40");
+  EXPECT_EQ(far.value.value, "192.0.2.4");
+  EXPECT_THAT(lists_, ElementsAre(listForm(), listForm({{"3", "3"}}), listForm({{"6", "3"}})));
+  EXPECT_EQ(further_pages_, 2u);
+  ASSERT_THAT(client_.SetRecord("example.com", far.value, "198.51.100.23"), IsOk());
+  EXPECT_EQ(table_.Value("example.com", "far"), "198.51.100.23");
+
+  // A record on the first page costs one call, however long the list.
+  lists_.clear();
+  ASSERT_THAT(client_.FindRecord("example.com", "home", "A").error, IsOk());
+  EXPECT_THAT(lists_, ElementsAre(listForm()));
+  EXPECT_EQ(further_pages_, 2u);
+
+  // A missing record is missing once every page has been read; the message names the records
+  // of that type on all of them.
+  lists_.clear();
+  EXPECT_THAT(client_.FindRecord("example.com", "gone", "A").error,
+              FailsAs(ErrorKind::kNotFound, "",
+                      "record not found: no A record named gone in example.com (A records "
+                      "there: home, www1, www2, www3, far)"));
+  EXPECT_EQ(lists_.size(), 3u);
+
+  // The first match decides, also without the id a change needs; the message still names the
+  // records of every page read.
+  table_.Add("example.com", {.id = "", .name = "noid", .value = "192.0.2.9"});
+  EXPECT_THAT(client_.FindRecord("example.com", "noid", "A").error,
+              FailsAs(ErrorKind::kNotFound, "",
+                      "record not found: no A record named noid in example.com (A records "
+                      "there: home, www1, www2, www3, far)"));
+}
+
+// However long the list, one search reads at most kMaxListPages pages, and says so.
+TEST_F(DnspodWithRecordTableTest, ReadsAtMostItsPagesPerSearch) {
+  table_.SetPageSize(1);
+  for (std::size_t i = 0; i < kMaxListPages; ++i) {
+    table_.Add("example.com", {.id = "5" + std::to_string(i),
+                               .name = "n" + std::to_string(i),
+                               .value = "192.0.2.5",
+                               .type = "TXT"});
+  }
+  const std::string total = std::to_string(kMaxListPages + 4);
+  EXPECT_THAT(
+      client_.FindRecord("example.com", "www", "A").error,
+      FailsAs(ErrorKind::kNotFound, "",
+              "record not found: no A record named www in example.com (A records there: "
+              "home); only the first " +
+                  std::to_string(kMaxListPages) + " of its " + total + " records were read"));
+  EXPECT_EQ(lists_.size(), kMaxListPages);
+  EXPECT_EQ(lists_.back(), listForm({{std::to_string(kMaxListPages - 1), "1"}}));
+  EXPECT_EQ(further_pages_, kMaxListPages - 1);
+}
+
+// A further page that fails fails the search as the first would: the record is not decided
+// missing on a part of the list. DNSPod's "10" (no records past the offset: some went while
+// the pages were read) ends the list.
+TEST_F(DnspodTest, AFurtherPageThatFailsFailsTheSearch) {
+  const std::string first_page =
+      R"({"status":{"code":"1","message":"Action completed successful"},)"
+      R"("info":{"record_total":"4"},"records":[{)" +
+      record("21", "home", "A", "203.0.113.7") + "},{" + record("22", "www", "A", "203.0.113.8") +
+      "}]}";
+  const auto status = [](const std::string& code, const std::string& message) {
+    return R"({"status":{"code":")" + code + R"(","message":")" + message + R"("}})";
+  };
+  const struct {
+    const char* label;
+    std::string second;  // empty: the exchange fails
+    ::testing::Matcher<const Error&> want;
+  } cases[] = {
+      {"exchange failure", "", FailsAs(ErrorKind::kNoAnswer, "", "Operation timed out")},
+      {"undecodable", "<html>", FailsWith(StartsWith("json: "))},
+      {"login refused", status("-1", "Login failed"),
+       FailsAs(ErrorKind::kAccountRefused, "-1", "Login failed")},
+      {"invalid offset", status("7", "Invalid offset"),
+       FailsAs(ErrorKind::kRejected, "7", "Invalid offset")},
+      {"no records past the offset", status("10", "Empty result"),
+       FailsAs(ErrorKind::kNotFound, "",
+               "record not found: no A record named far in example.com (A records there: home, "
+               "www)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeApi api;
+    DNSPod client(kLogin, api, kApi);
+    api.Reply(first_page);
+    if (c.second.empty()) {
+      api.Fail("Operation timed out");
+    } else {
+      api.Reply(c.second);
+    }
+    EXPECT_THAT(client.FindRecord("example.com", "far", "A").error, c.want);
+    ASSERT_EQ(api.Requests().size(), 2u);
+    EXPECT_EQ(api.Requests()[1].form.at("offset"), std::vector<std::string>{"2"});
+    EXPECT_EQ(api.Requests()[1].form.at("length"), std::vector<std::string>{"2"});
+  }
+}
+
+// "Record.Modify" resets what it is not told: the record's status to enabled and its weight to
+// none. A change repeats both as listed, so a disabled record stays disabled and a weighted one
+// keeps its weight; "Record.Ddns" (A records) takes neither and is sent as before.
+TEST_F(DnspodWithRecordTableTest, AChangeKeepsTheRecordsStatusAndWeight) {
+  table_.Add("example.com", {.id = "23",
+                             .name = "off",
+                             .value = "2001:db8::8",
+                             .type = "AAAA",
+                             .enabled = "0",
+                             .weight = "20"});
+  const struct {
+    const char* name;
+    std::string status;
+    std::string weight;  // as sent; empty: not sent
+  } cases[] = {{"off", "disable", "20"}, {"home", "enable", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::ApiRecord before = *table_.Find("example.com", c.name, "AAAA");
+    const Result<FoundRecord> found = client_.FindRecord("example.com", c.name, "AAAA");
+    ASSERT_THAT(found.error, IsOk());
+    std::optional<Form> sent;
+    FormPostExchange watched{[&](const std::string& url, const Form& form) {
+      sent = form;
+      return exchange_.PostForm(url, form);
+    }};
+    DNSPod client(kLogin, watched, kApi);
+    ASSERT_THAT(client.SetRecord("example.com", found.value, "2001:db8::23"), IsOk());
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(testing::FormField(*sent, "status"), c.status);
+    EXPECT_EQ(sent->count("weight"), c.weight.empty() ? 0u : 1u);
+    EXPECT_EQ(testing::FormField(*sent, "weight"), c.weight);
+    const testing::ApiRecord after = *table_.Find("example.com", c.name, "AAAA");
+    EXPECT_EQ(after.value, "2001:db8::23");
+    EXPECT_EQ(after.enabled, before.enabled);
+    EXPECT_EQ(after.weight, before.weight);
+  }
+}
+
+// Where the list does not tell the record's state, or gives a weight that "Record.Modify" cannot
+// take (0 to 100), the change would enable the record or drop its weight: it is not sent, and
+// the record fails with the reason.
+TEST_F(DnspodTest, AnAaaaRecordWhoseStateCannotBeKeptIsNotChanged) {
+  const std::string aaaa = record("22", "home", "AAAA", "2001:db8::7");
+  const std::string enabled = R"("enabled":"1",)";
+  const auto without_enabled = [&] {
+    std::string r = aaaa;
+    r.erase(r.find(enabled), enabled.size());
+    return r;
+  };
+  const auto weighted = [&](const std::string& weight) {
+    std::string r = aaaa;
+    r.replace(r.find(R"("weight":null)"), 13, R"("weight":)" + weight);
+    return r;
+  };
+  const std::string state_unknown =
+      "not changed: DNSPod lists the record neither as enabled nor as disabled, and the change "
+      "would enable it";
+  const std::string weight_unknown =
+      "not changed: DNSPod lists the record's weight as something other than a whole number "
+      "from 0 to 100, and the change would drop it";
+  const struct {
+    const char* label;
+    std::string listed;
+    std::string error;   // empty: the change is sent
+    std::string weight;  // as sent
+  } cases[] = {
+      {"no state", without_enabled(), state_unknown, ""},
+      {"another state",
+       aaaa.substr(0, aaaa.find(enabled)) + R"("enabled":"yes",)" +
+           aaaa.substr(aaaa.find(enabled) + enabled.size()),
+       state_unknown, ""},
+      {"weight as text", weighted(R"("30")"), "", "30"},
+      {"weight as a number", weighted("30"), "", "30"},
+      {"weight 0 (off)", weighted("0"), "", "0"},
+      {"weight 100", weighted("100"), "", "100"},
+      {"weight over 100", weighted("101"), weight_unknown, ""},
+      {"weight as other text", weighted(R"("high")"), weight_unknown, ""},
+      {"weight as a fraction", weighted("2.5"), weight_unknown, ""},
+      {"weight as an object", weighted("{}"), weight_unknown, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeApi api;
+    DNSPod client(kLogin, api, kApi);
+    api.Reply(listReply({c.listed}));
+    const Result<FoundRecord> found = client.FindRecord("example.com", "home", "AAAA");
+    ASSERT_THAT(found.error, IsOk());
+    if (c.error.empty()) api.Reply(kModifyOk);
+    const Error error = client.SetRecord("example.com", found.value, "2001:db8::23");
+    if (c.error.empty()) {
+      EXPECT_THAT(error, IsOk());
+      ASSERT_THAT(api.Urls(), ElementsAre(kListUrl, kModifyUrl));
+      EXPECT_EQ(api.Requests()[1].form.at("weight"), std::vector<std::string>{c.weight});
+    } else {
+      EXPECT_THAT(error, FailsAs(ErrorKind::kFailed, "", c.error));
+      EXPECT_THAT(api.Urls(), ElementsAre(kListUrl));
+    }
+  }
+}
 
 TEST_F(DnspodWithRecordTableTest, SetsEachTypeThroughItsOwnCall) {
   const Result<FoundRecord> aaaa = client_.FindRecord("example.com", "home", "AAAA");
@@ -551,14 +784,20 @@ TEST_F(DnspodWithRecordTableTest, RefusedChangesLeaveTheRecordsAsTheyWere) {
     std::string code;
   } cases[] = {
       {"IPv4 value for an AAAA record",
-       {"22", "home", "AAAA", "", line, "0"},
+       {"22", "home", "AAAA", "", line, "0", "", "1"},
        "198.51.100.1",
        "34"},
-      {"malformed IPv6 value", {"22", "home", "AAAA", "", line, "0"}, "2001:db8::zz", "34"},
-      {"another record's type", {"21", "home", "AAAA", "", line, "0"}, "2001:db8::1", "27"},
-      {"unknown id", {"99", "home", "AAAA", "", line, "0"}, "2001:db8::1", "8"},
-      {"another name", {"22", "www", "AAAA", "", line, "0"}, "2001:db8::1", "22"},
-      {"another line", {"22", "home", "AAAA", "", "电信", "0"}, "2001:db8::1", "26"},
+      {"malformed IPv6 value",
+       {"22", "home", "AAAA", "", line, "0", "", "1"},
+       "2001:db8::zz",
+       "34"},
+      {"another record's type",
+       {"21", "home", "AAAA", "", line, "0", "", "1"},
+       "2001:db8::1",
+       "27"},
+      {"unknown id", {"99", "home", "AAAA", "", line, "0", "", "1"}, "2001:db8::1", "8"},
+      {"another name", {"22", "www", "AAAA", "", line, "0", "", "1"}, "2001:db8::1", "22"},
+      {"another line", {"22", "home", "AAAA", "", "电信", "0", "", "1"}, "2001:db8::1", "26"},
       {"an AAAA record through Record.Ddns", {"22", "home", "A", "", line, "0"}, "192.0.2.1", "8"},
   };
   for (const auto& c : cases) {

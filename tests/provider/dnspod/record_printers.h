@@ -9,6 +9,20 @@
 
 namespace vantrel {
 
+inline void PrintTo(const ListedNumber& n, std::ostream* os) {
+  switch (n.state) {
+    case ListedNumber::State::kAbsent:
+      *os << "absent";
+      return;
+    case ListedNumber::State::kNumber:
+      *os << n.value;
+      return;
+    case ListedNumber::State::kUnreadable:
+      *os << "unreadable";
+      return;
+  }
+}
+
 inline void PrintTo(const RecordInfo& r, std::ostream* os) {
   *os << "{Id=" << ::testing::PrintToString(r.Id) << " Ttl=" << ::testing::PrintToString(r.Ttl)
       << " Value=" << ::testing::PrintToString(r.Value)
@@ -22,13 +36,17 @@ inline void PrintTo(const RecordInfo& r, std::ostream* os) {
       << " MonitorStatus=" << ::testing::PrintToString(r.MonitorStatus)
       << " Remark=" << ::testing::PrintToString(r.Remark)
       << " UseAqb=" << ::testing::PrintToString(r.UseAqb)
-      << " Mx=" << ::testing::PrintToString(r.Mx) << "}";
+      << " Mx=" << ::testing::PrintToString(r.Mx) << " Weight=";
+  PrintTo(r.Weight, os);
+  *os << "}";
 }
 
 inline void PrintTo(const RecordList& list, std::ostream* os) {
   *os << "{Status={Code=" << ::testing::PrintToString(list.Status.Code)
       << " Message=" << ::testing::PrintToString(list.Status.Message)
-      << " CreatedAt=" << ::testing::PrintToString(list.Status.CreatedAt) << "} Records=[";
+      << " CreatedAt=" << ::testing::PrintToString(list.Status.CreatedAt) << "} Info={RecordTotal=";
+  PrintTo(list.Info.RecordTotal, os);
+  *os << "} Records=[";
   for (const RecordInfo& r : list.Records) {
     *os << "\n  ";
     PrintTo(r, os);

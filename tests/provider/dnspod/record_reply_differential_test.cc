@@ -40,6 +40,10 @@ const char* const kHandWritten[] = {
     R"({"records":{}})",
     R"({"records":[1]})",
     R"({"records":[{"id":1}]})",
+    R"({"status":{"code":"1"},"info":{"record_total":"3001","Record_Total":3002},"records":[]})",
+    R"({"info":{"record_total":-0},"records":[{"weight":"0100"},{"weight":1e2},{"weight":[]}]})",
+    R"({"info":[],"records":[{"weight":null,"WEIGHT":18446744073709551615}]})",
+    R"({"info":{"record_total":"18446744073709551616"},"info":null})",
     R"({"status":{"message":"\ud83d\ude00 \u00e9 \"q\" \\ \/ \b\f\n\r\t \u0000"}})",
     R"({"x":[[[[[[[[[[{"y":[1e-5,-0,0.5E+2]}]]]]]]]]]],"status":null,"records":null})",
     R"({"status":{"code":"1","ttl":123456789012345678901234567890}})",
@@ -88,6 +92,8 @@ class ReplyGenerator {
                  if (chance(90)) return statusObject();
                } else if (folded == "records") {
                  if (chance(90)) return records();
+               } else if (folded == "info") {
+                 if (chance(80)) return infoObject();
                }
                value(2);
              });
@@ -191,6 +197,31 @@ class ReplyGenerator {
     space();
   }
 
+  // A count as text or as a number, of any size or shape, or now and then another value.
+  void numberField() {
+    space();
+    if (chance(15)) {
+      value(1);
+    } else if (chance(50)) {
+      out_ += '"' +
+              pick<std::string>({"0", "7", "3000", "007", "-3", "1.0", "", "x1",
+                                 "18446744073709551615", "18446744073709551616",
+                                 "000000000000000000000042", "99999999999999999999"}) +
+              '"';
+    } else {
+      out_ += pick<std::string>({"0", "-0", "7", "3000", "-3", "1.0", "2e3", "18446744073709551615",
+                                 "18446744073709551616", "99999999999999999999"});
+    }
+    space();
+  }
+
+  void infoObject() {
+    space();
+    object({"record_total", "RECORD_TOTAL", "sub_domains", "records_num"},
+           [&](const std::string&) { numberField(); });
+    space();
+  }
+
   void records() {
     space();
     out_ += '[';
@@ -203,7 +234,10 @@ class ReplyGenerator {
       } else {
         object({"id", "ID", "name", "Name", "type", "value", "line", "line_id", "remar\xE2\x84\xAA",
                 "mx", "weight", "hold"},
-               [&](const std::string&) { textField(); });
+               [&](const std::string& key) {
+                 if (key == "weight" && chance(70)) return numberField();
+                 textField();
+               });
       }
       space();
     }

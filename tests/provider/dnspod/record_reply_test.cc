@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -43,7 +44,7 @@ const char kSampleList[] = R"json({
   ]
 })json";
 
-RecordList sampleListDecoded() {
+RecordList sampleListRecords() {
   return RecordList{.Status = {.Code = "1",
                                .Message = "Action completed successful",
                                .CreatedAt = "2024-03-02 10:15:07"},
@@ -77,6 +78,13 @@ RecordList sampleListDecoded() {
                          .UseAqb = "no",
                          .Mx = "0"},
                     }};
+}
+
+// The sample as decoded: its records, and "info"'s "record_total" "2".
+RecordList sampleListDecoded() {
+  RecordList list = sampleListRecords();
+  list.Info.RecordTotal = {ListedNumber::State::kNumber, 2};
+  return list;
 }
 
 // The bytes of a literal, embedded NULs included.
@@ -130,6 +138,65 @@ TEST(RecordReplyTest, DecodesTheProvidersReplies) {
                               ddns),
               IsOk());
   EXPECT_EQ(ddns.Status.Code, "1");
+}
+
+// "info"'s "record_total" pages the list and a record's "weight" is kept through a change: both
+// are read as text or as a number, and nothing in them fails the decode, since an unexpected
+// shape must not cost the records that the reply lists.
+TEST(RecordReplyTest, ReadsTheListTotalAndWeightsAsTextOrNumber) {
+  using State = ListedNumber::State;
+  const ListedNumber absent{};
+  const ListedNumber unreadable{State::kUnreadable, 0};
+  const auto number = [](std::uint64_t n) { return ListedNumber{State::kNumber, n}; };
+  const struct {
+    const char* label;
+    std::string json;  // the value of "record_total" and of "weight"
+    ListedNumber want;
+  } cases[] = {
+      {"text", R"("3000")", number(3000)},
+      {"number", "3000", number(3000)},
+      {"zero", R"("0")", number(0)},
+      {"leading zeros in text", R"("0042")", number(42)},
+      {"largest", "18446744073709551615", number(18446744073709551615u)},
+      {"too large", "18446744073709551616", unreadable},
+      {"too large in text", R"("99999999999999999999")", unreadable},
+      {"negative", "-3", unreadable},
+      {"negative zero", "-0", unreadable},
+      {"fraction", "1.0", unreadable},
+      {"exponent", "3e3", unreadable},
+      {"empty text", R"("")", unreadable},
+      {"other text", R"("3000 records")", unreadable},
+      {"boolean", "true", unreadable},
+      {"array", "[3000]", unreadable},
+      {"object", R"({"n":3000})", unreadable},
+      {"null", "null", absent},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordList got;
+    ASSERT_THAT(DecodeRecordList(R"({"status":{"code":"1"},"INFO":{"Record_Total":)" + c.json +
+                                     R"(},"records":[{"name":"home","weight":)" + c.json + "}]}",
+                                 got),
+                IsOk());
+    EXPECT_EQ(got.Info.RecordTotal, c.want);
+    ASSERT_EQ(got.Records.size(), 1u);
+    EXPECT_EQ(got.Records[0].Weight, c.want);
+    EXPECT_EQ(got.Records[0].Name, "home");
+  }
+  checkListCases({
+      {"no info", R"({"status":{"code":"1"},"records":[]})", withCode("1")},
+      {"info as an empty array (what PHP makes of an empty map)",
+       R"({"status":{"code":"1"},"info":[],"records":[]})", withCode("1")},
+      {"info as text", R"({"status":{"code":"1"},"info":"3000"})", withCode("1")},
+      {"a later info replaces the earlier whole",
+       R"({"status":{"code":"1"},"info":{"record_total":"7"},"Info":{"sub_domains":"7"}})",
+       withCode("1")},
+      {"a null info changes nothing",
+       R"({"status":{"code":"1"},"info":{"record_total":7},"info":null})",
+       RecordList{.Status = {.Code = "1"}, .Info = {.RecordTotal = number(7)}}},
+      {"broken JSON inside info still fails", R"({"status":{"code":"1"},"info":{"record_total":})",
+       std::nullopt},
+  });
 }
 
 TEST(RecordReplyTest, MatchesKeysWithoutRegardToCase) {
