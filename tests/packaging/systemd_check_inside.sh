@@ -61,15 +61,17 @@ stopped() { is ActiveState inactive || is ActiveState failed; }
 journal_has() { journalctl --no-pager -q -o cat -u "${2:-vantrel.service}" | grep -qF -- "$1"; }
 # The timer's service (vantrelctl update, a oneshot run).
 update_prop() { systemctl show -P "$1" vantrel-update.service; }
-# update_ran_since START: a run of the timer's service has started since the one that started at
-# START (its ExecMainStartTimestampMonotonic, 0 for none), and is over.
+# update_ran_since ID: a run of the timer's service other than the one of InvocationID ID (empty
+# for none) has started and is over.
 update_ran_since() {
-  local started
-  started=$(update_prop ExecMainStartTimestampMonotonic)
-  [ "$started" -gt "$1" ] && [ "$(update_prop ExecMainExitTimestampMonotonic)" -ge "$started" ] &&
-    [ "$(update_prop ActiveState)" != activating ]
+  local id
+  id=$(update_prop InvocationID)
+  [ -n "$id" ] && [ "$id" != "$1" ] && [ "$(update_prop ActiveState)" != activating ]
 }
 update_journal_has() { journal_has "$1" vantrel-update.service; }
+# update_said TEXT: how many lines of the timer's service's runs hold TEXT.
+update_said() { journalctl --no-pager -q -o cat -u vantrel-update.service | grep -cF -- "$1"; }
+update_said_more() { [ "$(update_said "$1")" -gt "$2" ]; }
 # status_shows TEXT: systemctl status vantrel shows TEXT (its journal lines included). It exits 3
 # for a unit that is not active, so its output is taken whole first.
 status_shows() {
@@ -311,7 +313,7 @@ mkdir -p "$timer_dropins"
 printf '[Timer]\nOnActiveSec=1s\nRandomizedDelaySec=0\n' >"$timer_dropins/10-check-timing.conf"
 reload
 check "the service runs before the timer is enabled" is SubState running
-since=$(update_prop ExecMainStartTimestampMonotonic)
+since=$(update_prop InvocationID)
 check "systemctl enable --now vantrel-update.timer" systemctl enable --now vantrel-update.timer
 check "the timer is enabled" [ "$(systemctl is-enabled vantrel-update.timer)" = enabled ]
 check "the timer starts its service" within 60 update_ran_since "$since"
@@ -404,12 +406,14 @@ check "with the encrypted configuration it updates both records" \
 check "the service's credential is the clear text" \
   [ "$(cat /run/credentials/vantrel.service/vantrel.ini.cred 2>/dev/null)" = "$plain" ]
 check "no clear-text configuration is left on disk" [ ! -e "$config" ]
-since=$(update_prop ExecMainStartTimestampMonotonic)
-systemctl start vantrel-update.service
-check "the timer's service runs on the encrypted configuration" \
-  within 30 update_ran_since "$since"
+# Without its timer, the service is unloaded as soon as its run is over: what it did shows in
+# the exit status of systemctl start (it waits for the run) and in the journal.
+holds='www.example.org already holds 203.0.113.'
+before=$(update_said "$holds")
 check "the timer's service succeeds on the encrypted configuration" \
-  [ "$(update_prop Result)" = success ]
+  systemctl start vantrel-update.service
+check "the timer's service reads the records with the encrypted configuration" \
+  within 10 update_said_more "$holds" "$before"
 # Both forms at once: which one was meant? The unit fails once, saying so.
 write_config <<<"$plain"
 systemctl restart vantrel.service
