@@ -28,9 +28,10 @@ have() { command -v "$1" >/dev/null 2>&1; }
 read -r -a emulator <<<"${VANTREL_EMULATOR:-}"
 
 # The paths the unit names, read from the unit itself so that any install prefix works.
-unit_file() { find "$root" -name vantrel.service -type f | head -n 1; }
-unit_value() { sed -n "s/^$1=//p" "$(unit_file)" | head -n 1; }
-installed_binary() { unit_value ExecStart | cut -d' ' -f1; }
+unit_file() { find "$root" -name "${1:-vantrel.service}" -type f | head -n 1; }
+unit_value() { sed -n "s/^$1=|\{0,1\}//p" "$(unit_file)" | head -n 1; }
+# The command that the unit's shell finally runs: "... exec /usr/bin/vantrel -c ...".
+installed_binary() { unit_value ExecStart | sed -n 's/.* exec \([^ ]*\) .*/\1/p'; }
 # vantrelctl stands beside vantrel.
 installed_ctl() { echo "$(dirname "$(installed_binary)")/vantrelctl"; }
 
@@ -53,6 +54,14 @@ check_layout() {
   [ -n "$manual" ] || fail "no compressed manual page in a man8 directory"
   manual=$(find "$root" -path '*/man8/vantrelctl.8.gz' -type f)
   [ -n "$manual" ] || fail "no compressed manual page of vantrelctl in a man8 directory"
+  # The timer and its service stand beside the service, and nowhere else.
+  local name
+  for name in vantrel-update.service vantrel-update.timer; do
+    [ -f "$(dirname "$unit")/$name" ] || fail "no $name installed beside vantrel.service"
+  done
+  if find "$root" -path '*/examples/vantrel-update*' | grep -q .; then
+    fail "copies of the timer units are installed among the examples"
+  fi
   example=$(find "$root" -path '*/doc/vantrel/examples/vantrel.ini' -type f)
   [ -n "$example" ] || { fail "no example configuration"; return; }
 
@@ -66,7 +75,8 @@ check_layout() {
   status=$?
   [ "$status" -eq 0 ] || fail "the example as shipped: exit status $status, expected 0"
   [ ! -s "$scratch/err" ] || fail "the example as shipped wrote to standard error: $(cat "$scratch/err")"
-  sed -E 's/^# ?((id|token|domain|prefix|type) =)/\1/' "$example" >"$scratch/uncommented.ini"
+  sed -E -e 's/^# ?((id|token|domain|prefix|type) =)/\1/' -e 's/^# (\[domain<)/\1/' "$example" \
+    >"$scratch/uncommented.ini"
   "${env_run[@]}" timeout 2 "${emulator[@]}" "$root$binary" -c "$scratch/uncommented.ini" >/dev/null 2>&1
   status=$?
   [ "$status" -eq 124 ] || fail "the uncommented example: exit status $status, expected it to keep running"
@@ -89,6 +99,17 @@ check_layout() {
   "${env_run[@]}" timeout 10 "${emulator[@]}" "$ctl" check -c "$scratch/uncommented.ini" >"$scratch/out" 2>/dev/null
   grep -qxF "$scratch/uncommented.ini: 3 records: home.example.com, @.example.net, home.example.com (AAAA)" "$scratch/out" ||
     fail "vantrelctl check on the uncommented example: $(cat "$scratch/out")"
+
+  # The manual's edit: a login (id and token) and the first record section uncommented. The
+  # first check finds one record and nothing to warn about.
+  sed -E -e 's/^# ?((id|token) =)/\1/' -e '/^\[domain<home>\]$/,/^$/ s/^# ?((domain|prefix) =)/\1/' \
+    "$example" >"$scratch/edited.ini"
+  chmod 0600 "$scratch/edited.ini"
+  "${env_run[@]}" timeout 10 "${emulator[@]}" "$ctl" check -c "$scratch/edited.ini" >"$scratch/out" 2>"$scratch/err"
+  status=$?
+  [ "$status" -eq 0 ] && [ ! -s "$scratch/err" ] &&
+    [ "$(cat "$scratch/out")" = "$scratch/edited.ini: 1 record: home.example.com" ] ||
+    fail "vantrelctl check on the example after the manual's edit (status $status): $(cat "$scratch/out" "$scratch/err")"
 }
 
 check_unit() {
@@ -98,18 +119,31 @@ check_unit() {
   [ -n "$unit" ] || { fail "no vantrel.service installed"; return; }
   rel=${unit#"$root"}
 
-  # The settings that keep the service unprivileged and idle until configured. systemd accepts
-  # a misspelt or misplaced one with only a warning, so they are looked for by name too.
-  local line
+  # The settings that keep the services unprivileged and idle until configured, in both. systemd
+  # accepts a misspelt or misplaced one with only a warning, so they are looked for by name too.
+  local line timer_service
+  timer_service=$(unit_file vantrel-update.service)
+  [ -n "$timer_service" ] || { fail "no vantrel-update.service installed"; return; }
   while IFS= read -r line; do
     grep -qxF -- "$line" "$unit" || fail "the unit lacks: $line"
   done <<'EOF'
-Wants=network-online.target
-After=network-online.target
 Type=notify
 NotifyAccess=main
-Restart=on-abnormal
+Conflicts=vantrel-update.service
+Restart=on-watchdog
 RestartPreventExitStatus=2
+EOF
+  grep -qE '^RestartForceExitStatus=.*SIGKILL.*SIGSEGV' "$unit" ||
+    fail "the unit does not restart after SIGKILL and SIGSEGV"
+  grep -qxF "Conflicts=vantrel.service" "$timer_service" ||
+    fail "vantrel-update.service does not conflict with vantrel.service"
+  local service
+  for service in "$unit" "$timer_service"; do
+    while IFS= read -r line; do
+      grep -qxF -- "$line" "$service" || fail "${service##*/} lacks: $line"
+    done <<'EOF'
+Wants=network-online.target
+After=network-online.target
 DynamicUser=yes
 NoNewPrivileges=yes
 CapabilityBoundingSet=
@@ -117,7 +151,7 @@ ProtectSystem=strict
 ProtectHome=yes
 PrivateTmp=yes
 PrivateDevices=yes
-RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX
+RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX AF_NETLINK
 SystemCallFilter=@system-service
 SystemCallArchitectures=native
 MemoryDenyWriteExecute=yes
@@ -126,6 +160,7 @@ ProcSubset=pid
 ProtectProc=invisible
 LimitCORE=0
 EOF
+  done
   # Bounded, but above the normal use: the watchdog allows a few 30 s periods, the ceilings
   # leave room for overlapping runs.
   local value
@@ -137,23 +172,32 @@ EOF
   value=$(unit_value MemoryMax)
   [[ "$value" =~ ^([0-9]+)M$ ]] && ((BASH_REMATCH[1] >= 32 && BASH_REMATCH[1] <= 512)) ||
     fail "MemoryMax=$value"
+  # Either form of the configuration, in both services: started when one is there, each loaded
+  # as a credential, the missing one replaced by the placeholder; proxy settings beside them.
   local config
   config=$(unit_value ConditionPathExists)
-  grep -qxF "LoadCredential=vantrel.ini:$config" "$unit" ||
-    fail "the unit does not load $config as the credential vantrel.ini"
-  grep -qxF "ExecStart=$(installed_binary) -c \${CREDENTIALS_DIRECTORY}/vantrel.ini" "$unit" ||
-    fail "ExecStart does not read the configuration from the credential"
-  grep -qxF "ExecStartPre=$(installed_ctl) check --quiet -C \${CREDENTIALS_DIRECTORY} -c vantrel.ini" "$unit" ||
-    fail "ExecStartPre does not check the credential with vantrelctl"
-  if grep -qE '^(IPAddressDeny|PrivateNetwork)=' "$unit"; then
-    fail "the unit cuts the network off"
-  fi
+  for service in "$unit" "$timer_service"; do
+    for line in "ConditionPathExists=|$config" "ConditionPathExists=|$config.cred" \
+      "LoadCredential=vantrel.ini:$config" "LoadCredentialEncrypted=vantrel.ini.cred:$config.cred" \
+      "SetCredential=vantrel.ini:absent" "SetCredential=vantrel.ini.cred:absent" \
+      "EnvironmentFile=-$(dirname "$config")/proxy.env"; do
+      grep -qxF -- "$line" "$service" || fail "${service##*/} lacks: $line"
+    done
+    if grep -qE '^(IPAddressDeny|PrivateNetwork)=' "$service"; then
+      fail "${service##*/} cuts the network off"
+    fi
+  done
+  check_configuration_pick "$unit" ExecStartPre "$(installed_ctl) check --quiet -C DIR -c "
+  check_configuration_pick "$unit" ExecStart "$(installed_binary) -c DIR/"
+  check_configuration_pick "$timer_service" ExecStart "$(installed_ctl) update -c DIR/"
 
   # systemd-analyze resolves the unit's dependencies (sysinit.target, network-online.target ...)
   # and its Documentation= page inside --root: give the scratch root this machine's own units
   # and point man at the installed manual.
   mkdir -p "$root/etc/systemd/system"
   cp -a /usr/lib/systemd/system/. "$root/etc/systemd/system/"
+  # The units' commands start with the shell, which verify looks for inside --root too.
+  [ -e "$root/bin/sh" ] || { mkdir -p "$root/bin" && cp /bin/sh "$root/bin/sh"; }
   rm -f "$root/etc/systemd/system/vantrel.service"
   local man_opt=--man=yes
   have man || { man_opt=--man=no; echo "note: man not installed, Documentation= not checked"; }
@@ -163,27 +207,53 @@ EOF
     fail "systemd-analyze verify: $out"
   fi
 
-  # The example pair for timers, as an admin would install it.
-  local example
-  example=$(find "$root" -path '*/examples/vantrel-update.service' -type f | head -n 1)
-  if [ -z "$example" ]; then
-    fail "no example vantrel-update.service installed"
-  else
-    cp "$example" "$(dirname "$example")/vantrel-update.timer" "$root/etc/systemd/system/"
-    if ! out=$(MANPATH="$root/usr/share/man:$root/usr/local/share/man" systemd-analyze verify \
-      "$man_opt" --root="$root" /etc/systemd/system/vantrel-update.service \
-      /etc/systemd/system/vantrel-update.timer 2>&1) || [ -n "$out" ]; then
-      fail "systemd-analyze verify of the timer example: $out"
-    fi
-    grep -qxF "ExecStart=$(installed_ctl) update -c \${CREDENTIALS_DIRECTORY}/vantrel.ini" \
-      "$example" || fail "the example service does not run vantrelctl update on the credential"
+  # The timer and its service, as installed.
+  if ! out=$(MANPATH="$root/usr/share/man:$root/usr/local/share/man" systemd-analyze verify \
+    "$man_opt" --root="$root" "${timer_service#"$root"}" \
+    "$(dirname "${timer_service#"$root"}")/vantrel-update.timer" 2>&1) || [ -n "$out" ]; then
+    fail "systemd-analyze verify of the timer and its service: $out"
   fi
+  grep -qxF "WantedBy=timers.target" "$(dirname "$timer_service")/vantrel-update.timer" ||
+    fail "vantrel-update.timer is not wanted by timers.target"
 
   # --threshold counts tenths: 20 is an exposure of 2.0 ("OK"; this unit scores about 1.1).
   if ! out=$(systemd-analyze security --offline=yes --threshold=20 --root="$root" "$rel" 2>&1); then
     fail "systemd-analyze security: exposure above 2.0: $(grep Overall <<<"$out")"
   fi
   grep 'Overall exposure' <<<"$out"
+}
+
+# check_configuration_pick UNIT SETTING COMMAND: the shell of SETTING (ExecStart, ...) in UNIT
+# hands COMMAND the form of the configuration that is there (DIR stands for the credentials
+# directory), and refuses both. It runs here as systemd would run it, with the program replaced
+# by echo, on a credentials directory made up for each case ("_" is an empty file).
+check_configuration_pick() {
+  local unit=$1 setting=$2 command=$3 script creds plain cred expected out
+  script=$(sed -n "s/^$setting=\/bin\/sh -c '\(.*\)'\$/\1/p" "$unit" | sed 's/\$\$/$/g')
+  [ -n "$script" ] || { fail "${unit##*/}: $setting is not a shell that picks the configuration"; return; }
+  # "exec PROGRAM ARGS" -> "exec echo PROGRAM ARGS": the command as it would run.
+  script=${script/ exec / exec echo }
+  creds=$scratch/credentials
+  while read -r plain cred expected; do
+    rm -rf "$creds"
+    mkdir -p "$creds"
+    printf '%s' "${plain#_}" >"$creds/vantrel.ini"
+    printf '%s' "${cred#_}" >"$creds/vantrel.ini.cred"
+    out=$(CREDENTIALS_DIRECTORY=$creds sh -c "$script" 2>&1)
+    if [ "$expected" = refused ]; then
+      [[ $out == *"both hold a configuration: remove the one not in use" ]] ||
+        fail "${unit##*/} $setting with both forms of the configuration: not refused: $out"
+    elif [ "$out" != "${command//DIR/$creds}$expected" ]; then
+      fail "${unit##*/} $setting (clear text '$plain', encrypted '$cred'): ran $out"
+    fi
+  done <<'EOF'
+[common] absent vantrel.ini
+absent [common] vantrel.ini.cred
+_ [common] vantrel.ini.cred
+absent absent vantrel.ini
+[common] _ vantrel.ini
+[common] [common] refused
+EOF
 }
 
 # check_one_manual NAME PIECE...: the compressed page NAME.8 is valid, renders without a

@@ -3,7 +3,9 @@
 # vantrel aimed at loopback fakes, boots this machine's own systemd in a throwaway container
 # (systemd_boot.sh) and runs systemd_check_inside.sh there: install, the unit's condition, exit
 # statuses and restarts, a real update, the status line, the journal, the watchdog, the system
-# call filter, remove and purge.
+# call filter, an AAAA record from an interface's address (ipv6_interface), the timer, the
+# encrypted configuration, failed set-ups, remove and purge with every documented extra in
+# place, and a new set-up as the manual describes it.
 #
 #   tests/packaging/systemd_check.sh [BUILD_DIR]     (default build/systemd-check)
 #
@@ -81,8 +83,9 @@ mkdir -p "$stage"
     -DVANTREL_RECORD_API_BASE="https://127.0.0.1:$api_port" \
     -DVANTREL_CA_FILE=/var/lib/vantrel-check/ca.pem -DVANTREL_RUN_PERIOD_MS=1000 \
     >>"$work/copy.log" 2>&1 &&
-    cmake --build "$copy" --target vantrel fake_services -j "$(nproc)" >>"$work/copy.log" 2>&1 &&
-    cp "$copy/vantrel" "$stage/vantrel-fast"; } ||
+    cmake --build "$copy" --target vantrel vantrelctl fake_services -j "$(nproc)" \
+      >>"$work/copy.log" 2>&1 &&
+    cp "$copy/vantrel" "$stage/vantrel-fast" && cp "$copy/vantrelctl" "$stage/vantrelctl-fast"; } ||
   { tail -n 40 "$work/copy.log" >&2; die "building the test copy failed"; }
 cp "$copy/tests/fakes/fake_services" "$root/tests/fakes/fakes.sh" "$stage/"
 cp "$build"/package/vantrel_*.deb "$stage/"

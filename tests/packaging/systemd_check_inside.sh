@@ -5,6 +5,7 @@
 #   vantrel-fast       a copy of vantrel whose endpoints are the loopback fakes below (trusted
 #                      through ca.pem, written here by the fakes) and whose schedule ticks every
 #                      second
+#   vantrelctl-fast    vantrelctl of the same build, for the timer's service (vantrelctl update)
 #   fake_services      the loopback echo and record API (tests/fakes/fake_services_main.cc)
 #   fakes.sh           starts and stops it (tests/fakes/fakes.sh)
 #   ports              ECHO_PORT=... API_PORT=... as compiled into the copies
@@ -14,6 +15,7 @@ here=/var/lib/vantrel-check
 report=$here/report
 config=/etc/vantrel/vantrel.ini
 dropins=/etc/systemd/system/vantrel.service.d
+timer_dropins=/etc/systemd/system/vantrel-update.timer.d
 # shellcheck source=/dev/null
 . "$here/ports"
 : >"$report"
@@ -56,7 +58,20 @@ restarted_since() { [ "$(prop NRestarts)" -gt "$1" ]; }
 new_process() { [ "$(prop MainPID)" != "$1" ] && [ "$(prop MainPID)" != 0 ]; }
 running_as() { [ "$(prop MainPID)" = "$1" ] && is SubState running; }
 stopped() { is ActiveState inactive || is ActiveState failed; }
-journal_has() { journalctl --no-pager -q -o cat -u vantrel.service | grep -qF -- "$1"; }
+journal_has() { journalctl --no-pager -q -o cat -u "${2:-vantrel.service}" | grep -qF -- "$1"; }
+# The timer's service (vantrelctl update, a oneshot run).
+update_prop() { systemctl show -P "$1" vantrel-update.service; }
+# update_ran_since ID: a run of the timer's service other than the one of InvocationID ID (empty
+# for none) has started and is over.
+update_ran_since() {
+  local id
+  id=$(update_prop InvocationID)
+  [ -n "$id" ] && [ "$id" != "$1" ] && [ "$(update_prop ActiveState)" != activating ]
+}
+update_journal_has() { journal_has "$1" vantrel-update.service; }
+# update_said TEXT: how many lines of the timer's service's runs hold TEXT.
+update_said() { journalctl --no-pager -q -o cat -u vantrel-update.service | grep -cF -- "$1"; }
+update_said_more() { [ "$(update_said "$1")" -gt "$2" ]; }
 # status_shows TEXT: systemctl status vantrel shows TEXT (its journal lines included). It exits 3
 # for a unit that is not active, so its output is taken whole first.
 status_shows() {
@@ -82,8 +97,8 @@ write_config() {
 . "$here/fakes.sh"
 start_fakes() {
   fakes_start "$here/fake.err" "$here/fake_services" --echo-port "$ECHO_PORT" \
-    --api-port "$API_PORT" --ca-out "$here/ca.pem" --token 10000,check-token \
-    --record example.com:home --record example.org:www ||
+    --api-port "$API_PORT" --ca-out "$here/ca.pem" --token "${1:-10000,check-token}" \
+    --record example.com:home --record example.org:www --record example.com:home:AAAA ||
     { fail "the loopback fakes did not start: $fakes_error"; return 1; }
   closed_port=$fakes_closed_port
   chmod 0644 "$here/ca.pem"
@@ -96,24 +111,40 @@ fake_stat_at_least() {
 }
 
 # ---- install ----
-check "the package installs" dpkg -i "$here"/vantrel_*.deb
-check "the unit is installed disabled" [ "$(systemctl is-enabled vantrel.service)" = disabled ]
-check "installing starts nothing" is ActiveState inactive
-check "postinst creates /etc/vantrel, root-only (0700)" \
-  [ "$(stat -c '%a %U' /etc/vantrel 2>/dev/null)" = "700 root" ]
-
-# The copy aimed at the fakes replaces the packaged vantrel (vantrelctl, which reaches nothing, stays
-# as packaged); the unit stays as packaged. Drop-ins
-# only shorten the restart delay, and route anything not on loopback to a closed proxy port
-# through a root-only environment file, as the manual advises for proxies.
-install -m 0755 "$here/vantrel-fast" /usr/bin/vantrel
+# install_package WHEN: installs the package and checks that it enables and starts nothing.
+install_package() {
+  install_plain_package "$1"
+  install_copies
+}
+install_plain_package() {
+  check "$1: the package installs" dpkg -i "$here"/vantrel_*.deb
+  check "$1: the service is installed disabled" [ "$(systemctl is-enabled vantrel.service)" = disabled ]
+  check "$1: the timer is installed disabled" \
+    [ "$(systemctl is-enabled vantrel-update.timer)" = disabled ]
+  check "$1: installing starts nothing" is ActiveState inactive
+  check "$1: installing starts no timer" \
+    [ "$(systemctl show -P ActiveState vantrel-update.timer)" = inactive ]
+  check "$1: postinst creates /etc/vantrel, root-only (0700)" \
+    [ "$(stat -c '%a %U' /etc/vantrel 2>/dev/null)" = "700 root" ]
+}
+# The copies aimed at the fakes replace the packaged programs; the units stay as packaged.
+install_copies() {
+  install -m 0755 "$here/vantrel-fast" /usr/bin/vantrel
+  install -m 0755 "$here/vantrelctl-fast" /usr/bin/vantrelctl
+}
+# write_proxy_settings: routes anything not on loopback to a closed proxy port, through the
+# root-only file that the units read, as the manual advises for proxies.
+write_proxy_settings() {
+  install -m 0600 /dev/null /etc/vantrel/proxy.env
+  printf 'HTTPS_PROXY=http://127.0.0.1:%s\nHTTP_PROXY=http://127.0.0.1:%s\n' \
+    "$closed_port" "$closed_port" >/etc/vantrel/proxy.env
+}
+install_package "install"
 start_fakes || { echo DONE >>"$report"; exit 1; }
+# A drop-in only shortens the restart delay.
 mkdir -p "$dropins"
 printf '[Service]\nRestartSec=1s\n' >"$dropins/10-check-timing.conf"
-install -m 0600 /dev/null /etc/vantrel/proxy.env
-printf 'HTTPS_PROXY=http://127.0.0.1:%s\nHTTP_PROXY=http://127.0.0.1:%s\n' \
-  "$closed_port" "$closed_port" >/etc/vantrel/proxy.env
-printf '[Service]\nEnvironmentFile=/etc/vantrel/proxy.env\n' >"$dropins/20-proxy.conf"
+write_proxy_settings
 reload
 
 # ---- no configuration: skipped by its condition ----
@@ -188,8 +219,7 @@ rm "$dropins/15-check-no-pre.conf"
 reload
 
 # ---- a full configuration ----
-write_config <<'INI'
-[common]
+full_config='[common]
 id = 10000
 token = check-token
 
@@ -199,8 +229,8 @@ prefix = home
 
 [domain<www>]
 domain = example.org
-prefix = www
-INI
+prefix = www'
+write_config <<<"$full_config"
 check "with a configuration it starts (READY=1)" systemctl start vantrel.service
 check "with a configuration it is active" is SubState running
 pid=$(prop MainPID)
@@ -223,6 +253,21 @@ check "a failed address lookup shows in the status line with its reason" \
 echo "status after the echo service went away: $(prop StatusText)" >>"$report"
 check "the status line never shows the token" status_without check-token
 start_fakes
+# The proxy settings of /etc/vantrel/proxy.env reach both units with no drop-in of their own:
+# a drop-in (for this check only) makes each print the variable instead of running.
+for unit in vantrel.service vantrel-update.service; do
+  mkdir -p "/etc/systemd/system/$unit.d"
+  printf '%s\n' '[Service]' Type=simple ExecStartPre= ExecStart= \
+    "ExecStart=/bin/sh -c 'echo \"proxy: \$\$HTTPS_PROXY\"'" >"/etc/systemd/system/$unit.d/70-check-proxy.conf"
+  reload
+  systemctl restart "$unit"
+  check "the proxy settings reach $unit" within 10 journal_has \
+    "proxy: $(sed -n 's/^HTTPS_PROXY=//p' /etc/vantrel/proxy.env)" "$unit"
+  echo "$unit: $(journalctl --no-pager -q -o cat -u "$unit" | grep -F 'proxy:' | tail -n 1)" >>"$report"
+  rm "/etc/systemd/system/$unit.d/70-check-proxy.conf"
+  reload
+done
+systemctl start vantrel.service
 
 # ---- the same with SystemCallErrorNumber=kill: no forbidden system call ----
 printf '[Service]\nSystemCallErrorNumber=kill\n' >"$dropins/30-check-syscall-kill.conf"
@@ -233,8 +278,55 @@ check "with SystemCallErrorNumber=kill it updates both records" \
   within 15 logs_at_least "$pid" '，刷新成功' 2
 check "with SystemCallErrorNumber=kill it keeps running" within 10 logs_at_least "$pid" '，没有变化' 2
 check "with SystemCallErrorNumber=kill it is the same process, still active" running_as "$pid"
+
+# ---- ipv6_interface: the interface's address, read from the kernel (netlink) in the sandbox ----
+# A global address on the container's own loopback; the AAAA record follows it. Still with
+# SystemCallErrorNumber=kill: a system call that the filter refuses ends the process.
+ipv6_config="$full_config
+[domain<home6>]
+domain = example.com
+prefix = home
+type = AAAA"
+ipv6_config=${ipv6_config/token = check-token/token = check-token
+ipv6_interface = lo}
+check "the container's loopback takes 2001:db8::7" ip -6 addr add 2001:db8::7/64 dev lo nodad
+write_config <<<"$ipv6_config"
+check "with ipv6_interface it starts" systemctl restart vantrel.service
+pid=$(prop MainPID)
+check "with ipv6_interface the AAAA record gets the interface's address" \
+  within 15 logs_at_least "$pid" '公网IP：2001:db8::7，域名记录：home.example.com，刷新成功' 1
+check "with ipv6_interface the fake record API changed the AAAA record" \
+  within 5 fake_stat_at_least modify_applied 1
+check "with ipv6_interface the status line shows the IPv6 address" \
+  within 10 status_matches '; 2001:db8::7 (unchanged|applied to 1 of 1 records) at [0-9-]+ [0-9:]+$'
+echo "status with ipv6_interface: $(prop StatusText)" >>"$report"
+check "with ipv6_interface it keeps running (no refused system call)" running_as "$pid"
 rm "$dropins/30-check-syscall-kill.conf"
 reload
+
+# ---- the timer instead of the service: enabling it is the whole set-up ----
+# New fakes: both records hold their first values again, for the timer's run to set. A drop-in
+# only makes the timer fire one second after it starts.
+stop_fakes
+start_fakes
+mkdir -p "$timer_dropins"
+printf '[Timer]\nOnActiveSec=1s\nRandomizedDelaySec=0\n' >"$timer_dropins/10-check-timing.conf"
+reload
+check "the service runs before the timer is enabled" is SubState running
+since=$(update_prop InvocationID)
+check "systemctl enable --now vantrel-update.timer" systemctl enable --now vantrel-update.timer
+check "the timer is enabled" [ "$(systemctl is-enabled vantrel-update.timer)" = enabled ]
+check "the timer starts its service" within 60 update_ran_since "$since"
+check "the timer's run succeeds" [ "$(update_prop Result)" = success ]
+check "the timer's run sets the AAAA record to the interface's address" \
+  update_journal_has 'home.example.com set to 2001:db8::7'
+check "the timer's run sets the A record" update_journal_has 'home.example.com set to 203.0.113.'
+check "for the timer's run the fake record API changed the AAAA record" fake_stat_at_least modify_applied 1
+check "the timer's run stopped the service (they conflict)" is ActiveState inactive
+echo "the timer's run: $(journalctl --no-pager -q -o cat -u vantrel-update.service | grep -F 'set to' | tr '\n' ' ')" >>"$report"
+systemctl disable --now vantrel-update.timer
+write_config <<<"$full_config"
+systemctl start vantrel.service
 
 # ---- the watchdog restarts a process that stops altogether ----
 # Frozen from outside (SIGSTOP), the schedule sends no more pings. systemd's abort signal waits
@@ -301,8 +393,59 @@ systemctl start vantrel.service
 plain=$(cat "$config")
 cred=$config.cred
 check "systemd-creds encrypts the configuration with the host key" \
-  systemd-creds encrypt --with-key=host --name=vantrel.ini "$config" "$cred"
+  systemd-creds encrypt --with-key=host --name=vantrel.ini.cred "$config" "$cred"
 rm -f "$config"
+check "the encrypted file holds neither the token nor the INI text" \
+  bash -c "! grep -qF -e check-token -e '[common]' '$cred'"
+check "with the encrypted configuration alone it starts, without a drop-in" \
+  systemctl restart vantrel.service
+check "with the encrypted configuration it is active" is SubState running
+pid=$(prop MainPID)
+check "with the encrypted configuration it updates both records" \
+  within 15 logs_at_least "$pid" '，刷新成功' 2
+check "the service's credential is the clear text" \
+  [ "$(cat /run/credentials/vantrel.service/vantrel.ini.cred 2>/dev/null)" = "$plain" ]
+check "no clear-text configuration is left on disk" [ ! -e "$config" ]
+# Without its timer, the service is unloaded as soon as its run is over: what it did shows in
+# the exit status of systemctl start (it waits for the run) and in the journal.
+holds='www.example.org already holds 203.0.113.'
+before=$(update_said "$holds")
+check "the timer's service succeeds on the encrypted configuration" \
+  systemctl start vantrel-update.service
+check "the timer's service reads the records with the encrypted configuration" \
+  within 10 update_said_more "$holds" "$before"
+# Both forms at once: which one was meant? The unit fails once, saying so.
+write_config <<<"$plain"
+systemctl restart vantrel.service
+check "with both forms the unit fails" within 10 is ActiveState failed
+check "with both forms systemctl status says why" \
+  status_shows "/etc/vantrel/vantrel.ini and /etc/vantrel/vantrel.ini.cred both hold a configuration"
+check "with both forms the failed unit is not restarted" stays_failed
+# An encrypted file that cannot be decrypted: systemd cannot set up the credential.
+rm -f "$config"
+printf 'not a credential\n' >"$cred"
+systemctl restart vantrel.service
+check "with a corrupt encrypted file the unit fails" within 10 is ActiveState failed
+check "with a corrupt encrypted file the failed unit is not restarted" stays_failed
+# An environment file that cannot be read: the set-up fails once, too.
+write_config <<<"$plain"
+rm -f "$cred"
+printf '[Service]\nEnvironmentFile=/etc/vantrel/no-such.env\n' >"$dropins/60-check-missing-env.conf"
+reload
+systemctl restart vantrel.service
+check "with a missing environment file the unit fails" within 10 is ActiveState failed
+check "with a missing environment file the failed unit is not restarted" stays_failed
+rm "$dropins/60-check-missing-env.conf"
+reload
+systemctl reset-failed vantrel.service
+
+# ---- remove, then purge, with every documented extra in place ----
+# The encrypted configuration (the clear text removed, as the manual says), the proxy
+# settings, both units enabled, and what earlier versions of the manual had written: the
+# credential.conf and proxy.conf drop-ins (with the credential's name they gave), and copies
+# of the timer and its service in /etc.
+systemd-creds encrypt --with-key=host --name=vantrel.ini "$config" "$cred"
+rm -f "$config" "$dropins/10-check-timing.conf" "$timer_dropins/10-check-timing.conf"
 cat >"$dropins/credential.conf" <<EOF
 [Unit]
 ConditionPathExists=
@@ -311,34 +454,60 @@ ConditionPathExists=$cred
 LoadCredential=
 LoadCredentialEncrypted=vantrel.ini:$cred
 EOF
+printf '[Service]\nEnvironmentFile=/etc/vantrel/proxy.env\n' >"$dropins/proxy.conf"
+cat >/etc/systemd/system/vantrel-update.service <<EOF
+[Unit]
+ConditionPathExists=$config
+[Service]
+Type=oneshot
+DynamicUser=yes
+LoadCredential=vantrel.ini:$config
+ExecStart=/usr/bin/vantrelctl update -c \${CREDENTIALS_DIRECTORY}/vantrel.ini
+EOF
+printf '[Timer]\nOnBootSec=1min\nOnUnitActiveSec=5min\n[Install]\nWantedBy=timers.target\n' \
+  >/etc/systemd/system/vantrel-update.timer
+mkdir -p "$timer_dropins"
+printf '[Timer]\nRandomizedDelaySec=1min\n' >"$timer_dropins/override.conf"
 reload
-check "the encrypted file holds neither the token nor the INI text" \
-  bash -c "! grep -qF -e check-token -e '[common]' '$cred'"
-check "with the encrypted credential it starts" systemctl restart vantrel.service
-check "with the encrypted credential it is active" is SubState running
-pid=$(prop MainPID)
-check "with the encrypted credential it updates both records" \
-  within 15 logs_at_least "$pid" '，刷新成功' 2
-check "the service's credential is the clear text" \
-  [ "$(cat /run/credentials/vantrel.service/vantrel.ini 2>/dev/null)" = "$plain" ]
-check "no clear-text configuration is left on disk" [ ! -e "$config" ]
-# Back to the clear-text file for removal and purge; the encrypted one stays for purge.
-rm "$dropins/credential.conf"
-reload
-write_config <<<"$plain"
+systemctl enable vantrel.service vantrel-update.timer
 systemctl restart vantrel.service
-
-# ---- remove, then purge ----
-check "it is running before removal" is SubState running
+check "it is running before removal (old drop-ins in place)" is SubState running
 check "the package removes" dpkg -r vantrel
 check "removal stops the service" within 10 stopped
-check "removal keeps the configuration" [ -f "$config" ]
+check "removal keeps the configuration" [ -f "$cred" ]
 check "removal removes the program" [ ! -e /usr/bin/vantrel ]
 check "the package purges" dpkg -P vantrel
-check "purge deletes the configuration" [ ! -e "$config" ]
 check "purge deletes the encrypted configuration" [ ! -e "$cred" ]
 check "purge deletes the proxy settings" [ ! -e /etc/vantrel/proxy.env ]
 check "purge deletes the configuration folder" [ ! -e /etc/vantrel ]
+# Nothing of the package's units is left in /etc: no enablement, no drop-in, no copy.
+left=$(find /etc/systemd/system -name 'vantrel*' ! -name 'vantrel-check*' 2>/dev/null)
+check "purge leaves nothing of the units in /etc/systemd/system${left:+: $left}" [ -z "$left" ]
+left=$(grep -rlsF /etc/vantrel /etc/systemd 2>/dev/null)
+check "purge leaves nothing that names /etc/vantrel${left:+: $left}" [ -z "$left" ]
+reload
+
+# ---- reinstall, and set up as the manual says ----
+install_plain_package "reinstall"
+stop_fakes
+# The manual's example login, which the fakes take for this part.
+start_fakes 123456,0123456789abcdef0123456789abcdef
+write_proxy_settings
+example=/usr/share/doc/vantrel/examples/vantrel.ini
+install -m 0600 -o root -g root "$example" "$config"
+# The manual: uncomment a login (id and token) and one record section.
+sed -i -E -e 's/^# ?((id|token) =)/\1/' \
+  -e '/^\[domain<home>\]$/,/^$/ s/^# ?((domain|prefix) =)/\1/' "$config"
+check_out=$(vantrelctl check 2>&1)
+check "after the manual's edit vantrelctl check passes without a warning: $check_out" \
+  [ "$check_out" = "$config: 1 record: home.example.com" ]
+install_copies
+check "after reinstall systemctl enable --now vantrel starts it" systemctl enable --now vantrel.service
+check "after reinstall it is active" is SubState running
+pid=$(prop MainPID)
+check "after reinstall it updates the record" within 15 logs_at_least "$pid" '，刷新成功' 1
+systemctl disable --now vantrel.service
+dpkg -P vantrel >/dev/null
 
 stop_fakes
 echo "DONE failures=$failures" >>"$report"
