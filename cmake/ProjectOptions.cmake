@@ -7,27 +7,11 @@ option(VANTREL_WERROR "Treat compiler warnings as errors" OFF)
 option(VANTREL_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 option(VANTREL_BUILD_BENCH "Build the soak test and footprint benchmark programs (bench/)" OFF)
 
-# Endpoints and trust anchor compiled into the binary. Packagers may point the record API at
-# another published host; the test suite builds a copy aimed at its loopback fakes. Nothing at
-# run time (configuration, command line, environment) can change them.
-set(VANTREL_RECORD_API_BASE "https://dnsapi.cn" CACHE STRING "Origin of the DNSPod record API")
-# The same token API on DNSPod's international site (https://api.dnspod.com, as Tencent Cloud's
-# "DNSPod API Call Instance" page for dnspod.com posts to it), and DNSPod's API 3.0 for either
-# site (dnspod.tencentcloudapi.com; dnspod.intl.tencentcloudapi.com for dnspod.com accounts).
-set(VANTREL_RECORD_API_BASE_INTERNATIONAL "https://api.dnspod.com" CACHE STRING
-    "Origin of the DNSPod record API for accounts of dnspod.com")
-set(VANTREL_API3_ORIGIN "https://dnspod.tencentcloudapi.com" CACHE STRING
-    "Origin of DNSPod's API 3.0")
-set(VANTREL_API3_ORIGIN_INTERNATIONAL "https://dnspod.intl.tencentcloudapi.com" CACHE STRING
-    "Origin of DNSPod's API 3.0 for accounts of dnspod.com")
-set(VANTREL_PUBLIC_IP_ECHO_URL "https://ipv4.icanhazip.com/" CACHE STRING
-    "URL of the public-address echo service")
-# Asked over IPv6 only, for the records of type AAAA.
-set(VANTREL_PUBLIC_IPV6_ECHO_URL "https://ipv6.icanhazip.com/" CACHE STRING
-    "URL of the echo service asked for the public IPv6 address")
-set(VANTREL_CA_FILE "" CACHE STRING "CA bundle to trust instead of the system store (tests only)")
-set(VANTREL_CA_DIR "" CACHE STRING
-    "Hashed CA directory to trust instead of the system's (benchmarks only)")
+# The endpoints and the trust anchor compiled into the binary are options of the folders that use
+# them: VANTREL_RECORD_API_BASE and VANTREL_RECORD_API_BASE_INTERNATIONAL in provider/dnspod,
+# VANTREL_API3_ORIGIN and VANTREL_API3_ORIGIN_INTERNATIONAL in provider/tencentcloud,
+# VANTREL_PUBLIC_IP_ECHO_URL, VANTREL_PUBLIC_IPV6_ECHO_URL, VANTREL_CA_FILE and VANTREL_CA_DIR in
+# provider/http. Each folder's CMakeLists.txt writes them into a build_config.h of its own.
 # The update schedule's period. Every shipped build keeps 30 s; only the footprint benchmark
 # shortens it, to measure many runs in little time.
 set(VANTREL_RUN_PERIOD_MS "30000" CACHE STRING "Period of the update schedule in milliseconds")

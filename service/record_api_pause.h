@@ -1,5 +1,5 @@
 // The pause of the record API after it refused the login or the account (an Error of kind
-// kAccountRefused or kAccountHeld; for DNSPod, provider/dnspod/account_codes.h): DNSPod locks the
+// kAccountRefused or kAccountHeld, as provider/account_pause.h names them): DNSPod locks the
 // API login of an account that keeps failing, and asks a client whose login fails to stop trying
 // at once.
 //

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "provider/address/ip_address.h"
 #include "provider/http/exchange_failure.h"
-#include "provider/http/ip_address.h"
 #include "support/local_time.h"
 #include "support/printable.h"
 

@@ -3,10 +3,11 @@
 #include <functional>
 #include <utility>
 
-#include "build_config.h"
+#include "provider/dnspod/build_config.h"
 #include "provider/dnspod/dnspod.h"
 #include "provider/host/interface_address.h"
 #include "provider/http/public_ip.h"
+#include "provider/tencentcloud/build_config.h"
 #include "provider/tencentcloud/tencentcloud_api.h"
 
 namespace vantrel {

@@ -18,13 +18,9 @@
 #include <array>
 #include <string_view>
 
-namespace vantrel {
+#include "provider/account_pause.h"
 
-// How the pause of the record API that an account-level code asks for is measured.
-enum class AccountPause {
-  kGrowing,  // longer with every such refusal in a row, up to about an hour
-  kHour,     // about an hour at once: DNSPod itself holds the account that long
-};
+namespace vantrel {
 
 struct AccountCode {
   std::string_view code;  // the status code as DNSPod sends it

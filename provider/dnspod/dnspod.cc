@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "build_config.h"
+#include "provider/dnspod/build_config.h"
 
 namespace vantrel {
 
@@ -161,10 +161,7 @@ Error DNSPod::answerError(const std::string& code, std::string message) const {
   const AccountCode* account = FindAccountCode(code, message);
   if (!secret.empty() && message.find(secret) != std::string::npos) message.clear();
   ErrorKind kind = ErrorKind::kRejected;
-  if (account != nullptr) {
-    kind = account->pause == AccountPause::kHour ? ErrorKind::kAccountHeld
-                                                 : ErrorKind::kAccountRefused;
-  }
+  if (account != nullptr) kind = AccountRefusalKind(account->pause);
   return Error::Fail(kind, std::move(message), code);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "provider/dnspod/json_reader.h"
+#include "support/json/json_reader.h"
 #include "support/utf8.h"
 
 namespace vantrel {

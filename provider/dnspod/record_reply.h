@@ -13,26 +13,22 @@
 //  - invalid UTF-8 and lone surrogate escapes inside strings become U+FFFD;
 //  - a listed key whose value has another type (even one that a later key replaces), a
 //    top-level value that is not an object, malformed JSON, trailing non-white-space,
-//    nesting deeper than 10,000 levels, or a "records" list longer than kMaxRecords fail;
+//    nesting deeper than 10,000 levels, or a "records" list longer than kMaxRecords
+//    (provider/record_limits.h) fail;
 //  - except the numbers that only serve to page the list and to keep a record's weight
 //    ("info"'s "record_total", a record's "weight"), which never fail a decode: each is a
 //    ListedNumber, and an "info" that is not an object counts as an empty one.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "provider/record_limits.h"
 #include "support/error.h"
 
 namespace vantrel {
-
-// The most elements a "records" list may have. DNSPod lists at most 3,000 records in one call;
-// the bound keeps what one decode allocates small whatever the reply holds (a 4 MiB reply of
-// empty elements would otherwise become over a million records of 14 texts each).
-inline constexpr std::size_t kMaxRecords = 10'000;
 
 // A whole number as the API lists it, as text ("3000") or as a JSON number (3000): kNumber when
 // it is decimal digits that fit 64 bits, kUnreadable for anything else (a sign, a fraction, an

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "provider/http/ip_address.h"
+#include "provider/address/ip_address.h"
 #include "support/error.h"
 
 namespace vantrel {

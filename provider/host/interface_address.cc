@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "provider/address/address_use.h"
 #include "provider/host/kernel_addresses.h"
-#include "provider/http/address_use.h"
 
 namespace vantrel {
 namespace {

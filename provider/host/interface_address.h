@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "provider/address/ip_address.h"
 #include "provider/host/address_dump.h"
-#include "provider/http/ip_address.h"
 #include "support/error.h"
 
 namespace vantrel {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "build_config.h"
+#include "provider/http/build_config.h"
 #include "provider/http/curl_handle_pool.h"
 #include "provider/http/curl_transfer.h"
 #include "provider/http/form_encoding.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "provider/http/ip_address.h"
+#include "provider/address/ip_address.h"
 
 namespace vantrel {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "build_config.h"
-#include "provider/http/address_use.h"
-#include "provider/http/ip_address.h"
+#include "provider/address/address_use.h"
+#include "provider/address/ip_address.h"
+#include "provider/http/build_config.h"
 #include "support/text.h"
 
 namespace vantrel {

@@ -37,7 +37,7 @@
 #include <string>
 #include <string_view>
 
-#include "provider/dnspod/account_codes.h"
+#include "provider/account_pause.h"
 
 namespace vantrel {
 

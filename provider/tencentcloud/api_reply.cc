@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "provider/dnspod/json_reader.h"
-#include "provider/dnspod/record_reply.h"
+#include "provider/record_limits.h"
+#include "support/json/json_reader.h"
 
 namespace vantrel {
 

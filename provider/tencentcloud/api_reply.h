@@ -1,5 +1,5 @@
 // The replies of DNSPod's API 3.0 record calls and their decoding with the project's JSON reader
-// (provider/dnspod/json_reader.h). Every reply is one object, "Response", holding "RequestId"
+// (support/json/json_reader.h). Every reply is one object, "Response", holding "RequestId"
 // and, for a failure, "Error" with "Code" and "Message"
 // (https://cloud.tencent.com/document/api/1427/56191, "返回结果"); DescribeRecordList's success
 // holds "RecordList" (https://cloud.tencent.com/document/api/1427/56166), ModifyDynamicDNS's only
@@ -13,7 +13,7 @@
 //  - null never changes a field; a null element of "RecordList" is an empty RecordItem;
 //  - "RecordId" must be a whole number, every other listed field text, "Error" an object and
 //    "RecordList" an array; a value of another type fails, as do malformed JSON, trailing
-//    non-white-space and more than kMaxRecords (provider/dnspod/record_reply.h) records;
+//    non-white-space and more than kMaxRecords (provider/record_limits.h) records;
 //  - invalid UTF-8 and lone surrogate escapes inside strings become U+FFFD (as the reader does).
 #pragma once
 

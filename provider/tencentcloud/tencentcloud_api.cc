@@ -67,8 +67,7 @@ Error TencentCloudApi::apiError(const std::string& code, const std::string& mess
       kind = ErrorKind::kNotFound;
       break;
     case ApiCodeClass::Kind::kAccountRefused:
-      kind =
-          found.pause == AccountPause::kHour ? ErrorKind::kAccountHeld : ErrorKind::kAccountRefused;
+      kind = AccountRefusalKind(found.pause);
       break;
   }
   // The API's own words say most; only a clock that is off is better explained by ours.

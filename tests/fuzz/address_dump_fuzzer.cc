@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "provider/address/address_use.h"
+#include "provider/address/ip_address.h"
 #include "provider/host/address_dump.h"
 #include "provider/host/interface_address.h"
-#include "provider/http/address_use.h"
-#include "provider/http/ip_address.h"
 #include "tests/fuzz/fuzz_report.h"
 #include "tests/testing/netlink_messages.h"
 

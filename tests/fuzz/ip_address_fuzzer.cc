@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "provider/http/ip_address.h"
+#include "provider/address/ip_address.h"
 #include "tests/fuzz/fuzz_report.h"
 
 namespace vantrel {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "provider/dnspod/record_reply.h"
+#include "provider/record_limits.h"
 
 namespace vantrel::testing {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "provider/dnspod/json_reader.h"
+#include "support/json/json_reader.h"
 #include "tests/provider/dnspod/record_printers.h"
 #include "tests/testing/error_matchers.h"
 

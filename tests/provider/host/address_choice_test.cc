@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "provider/address/ip_address.h"
 #include "provider/host/address_dump.h"
 #include "provider/host/interface_address.h"
-#include "provider/http/ip_address.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/netlink_messages.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "provider/http/ip_address.h"
+#include "provider/address/ip_address.h"
 #include "tests/testing/error_matchers.h"
 #include "tests/testing/netlink_messages.h"
 

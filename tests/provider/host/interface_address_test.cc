@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "provider/address/ip_address.h"
 #include "provider/host/kernel_addresses.h"
-#include "provider/http/ip_address.h"
 #include "tests/provider/host/network_namespace.h"
 #include "tests/testing/error_matchers.h"
 

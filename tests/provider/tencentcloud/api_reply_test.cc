@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "provider/dnspod/record_reply.h"
+#include "provider/record_limits.h"
 #include "tests/testing/error_matchers.h"
 
 namespace vantrel {

@@ -1,4 +1,4 @@
-#include "provider/dnspod/json_reader.h"
+#include "support/json/json_reader.h"
 
 #include <cstdio>
 

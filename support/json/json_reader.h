@@ -1,4 +1,4 @@
-// A pull reader of one JSON text (RFC 8259), made for decoding the record API's replies into
+// A pull reader of one JSON text (RFC 8259), made for decoding the record APIs' replies into
 // fixed records: the caller asks for the values it wants and skips the rest.
 //
 // Where it departs from a general-purpose parser, it does so on purpose:

@@ -1,4 +1,4 @@
-#include "provider/http/address_use.h"
+#include "provider/address/address_use.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "provider/http/ip_address.h"
+#include "provider/address/ip_address.h"
 
 #include <cstddef>
 #include <string>
