@@ -13,7 +13,9 @@ option(VANTREL_BUILD_BENCH "Build the soak test and footprint benchmark programs
 set(VANTREL_RECORD_API_BASE "https://dnsapi.cn" CACHE STRING "Origin of the DNSPod record API")
 # The same token API on DNSPod's international site (https://api.dnspod.com, as Tencent Cloud's
 # "DNSPod API Call Instance" page for dnspod.com posts to it), and DNSPod's API 3.0 for either
-# site (dnspod.tencentcloudapi.com; dnspod.intl.tencentcloudapi.com for dnspod.com accounts).
+# site (dnspod.tencentcloudapi.com, https://cloud.tencent.com/document/api/1427/56158
+# "接口请求域名"; dnspod.intl.tencentcloudapi.com for dnspod.com accounts, "Request Structure",
+# https://www.tencentcloud.com/document/product/1157/49027).
 set(VANTREL_RECORD_API_BASE_INTERNATIONAL "https://api.dnspod.com" CACHE STRING
     "Origin of the DNSPod record API for accounts of dnspod.com")
 set(VANTREL_API3_ORIGIN "https://dnspod.tencentcloudapi.com" CACHE STRING
