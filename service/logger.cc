@@ -17,8 +17,6 @@ void StandardErrorSink(std::string_view line) {
 
 std::chrono::system_clock::time_point SystemTime() { return std::chrono::system_clock::now(); }
 
-Logger::Logger() : Logger(StandardErrorSink, SystemTime) {}
-
 Logger::Logger(Sink sink, Clock clock) : sink_(std::move(sink)), clock_(std::move(clock)) {}
 
 void Logger::Log(std::string_view message) {

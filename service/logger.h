@@ -19,8 +19,8 @@ class Logger {
   using Sink = std::function<void(std::string_view line)>;
   using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-  // Writes to StandardErrorSink() with SystemTime.
-  Logger();
+  // Lines go to `sink` (StandardErrorSink in the programs) stamped with the time `clock` gives
+  // (SystemTime in the programs).
   Logger(Sink sink, Clock clock);
 
   // Logs `message`, adding a newline only when it does not already end in one.

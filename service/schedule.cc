@@ -15,12 +15,6 @@ void SteadyMonotonicClock::SleepUntil(Clock::time_point time) {
 
 Ticker::Ticker(Clock::duration period, MonotonicClock& clock) : period_(period), clock_(clock) {}
 
-Clock::time_point Ticker::WaitNextTick() {
-  while (!WaitNextTickUntil(Clock::time_point::max())) {
-  }
-  return *origin_ + delivered_ * period_;
-}
-
 bool Ticker::WaitNextTickUntil(Clock::time_point limit) {
   if (!origin_) origin_ = clock_.Now();
   for (;;) {

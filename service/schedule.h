@@ -30,19 +30,16 @@ class SteadyMonotonicClock final : public MonotonicClock {
   void SleepUntil(std::chrono::steady_clock::time_point time) override;
 };
 
-// A periodic ticker. Ticks lie on a fixed grid from the first call of WaitNextTick (origin +
-// n * period, n >= 1). At most one tick waits undelivered; ticks that fall due while one is
-// waiting are dropped, not queued or made up later: a caller that comes back late gets the
-// latest tick that is due at once, and the next one on the grid after that.
+// A periodic ticker. Ticks lie on a fixed grid from the first wait (origin + n * period, n >= 1).
+// At most one tick waits undelivered; ticks that fall due while one is waiting are dropped, not
+// queued or made up later: a caller that comes back late gets the latest tick that is due at
+// once, and the next one on the grid after that.
 //
 // Used by one thread.
 class Ticker {
  public:
   // REQUIRES: period > 0; `clock` outlives the ticker.
   Ticker(std::chrono::steady_clock::duration period, MonotonicClock& clock);
-
-  // Blocks until the next tick is due and consumes it. Returns the grid time of that tick.
-  std::chrono::steady_clock::time_point WaitNextTick();
 
   // Blocks until the next tick is due, then consumes it and returns true, or until `limit`,
   // whichever comes first; returns false at `limit` with the tick still to come.

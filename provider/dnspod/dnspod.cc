@@ -56,19 +56,6 @@ void RecordCache::Store(const std::string& domain, std::shared_ptr<const RecordL
   }
 }
 
-std::shared_ptr<const RecordList> RecordCache::Load(const std::string& domain) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = entries_.find(domain);
-  if (found == entries_.end()) return nullptr;
-  uses_.splice(uses_.begin(), uses_, found->second.use);
-  return found->second.list;
-}
-
-std::size_t RecordCache::Bytes() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return bytes_;
-}
-
 DNSPod::DNSPod(std::string login_token, HttpExchange& exchange, std::string api_base,
                std::function<void()> before_further_page)
     : LoginToken(std::move(login_token)),

@@ -38,21 +38,17 @@ inline constexpr std::size_t kMaxCachedListBytes = 8 * 1024 * 1024;
 // own overhead is not counted).
 std::size_t ListMemory(const RecordList& list);
 
-// Domain -> the last successful "Record.List" reply, as an immutable snapshot. A store replaces
-// the entry whole; a load hands out the snapshot, which no later store can change. The cache
-// holds at most `max_bytes` (ListMemory) in all: a store that would pass it drops the least
-// recently stored or loaded entries until it fits, the new one included when it alone does not.
-// Nothing reads an entry back but tests: each call works on the list it fetched itself, so
-// nothing that a run does depends on what was dropped.
+// Domain -> the last successful "Record.List" reply, as an immutable snapshot shared with the
+// call that fetched it. A store replaces the entry whole and lets go of the snapshot it held,
+// which no store ever changes. The cache holds at most `max_bytes` (ListMemory) in all: a store
+// that would pass it drops the least recently stored entries until it fits, the new one included
+// when it alone does not. Nothing reads an entry back: each call works on the list it fetched
+// itself, so nothing that a run does depends on what was dropped.
 class RecordCache {
  public:
   explicit RecordCache(std::size_t max_bytes = kMaxCachedListBytes) : max_bytes_(max_bytes) {}
 
   void Store(const std::string& domain, std::shared_ptr<const RecordList> list);
-  // The snapshot for `domain`, or null when none is held.
-  std::shared_ptr<const RecordList> Load(const std::string& domain);
-  // What the entries take in all.
-  std::size_t Bytes() const;
 
  private:
   struct Entry {
@@ -62,9 +58,9 @@ class RecordCache {
   };
 
   const std::size_t max_bytes_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::map<std::string, Entry> entries_;  // guarded by mutex_
-  std::list<std::string> uses_;           // domains, most recently used first; guarded by mutex_
+  std::list<std::string> uses_;           // domains, most recently stored first; guarded by mutex_
   std::size_t bytes_ = 0;                 // guarded by mutex_
 };
 

@@ -23,18 +23,11 @@ namespace vantrel {
 inline constexpr std::string_view kDnspodService = "dnspod";
 inline constexpr std::string_view kDnspodApiVersion = "2021-03-23";
 
-// The published endpoints. DNSPod's API 3.0 documentation gives "dnspod.tencentcloudapi.com"
-// (https://cloud.tencent.com/document/api/1427/56158, "接口请求域名"), and the international
-// site's "dnspod.intl.tencentcloudapi.com" for accounts of dnspod.com ("Request Structure",
-// https://www.tencentcloud.com/document/product/1157/49027).
-inline constexpr std::string_view kApiOriginChina = "https://dnspod.tencentcloudapi.com";
-inline constexpr std::string_view kApiOriginInternational =
-    "https://dnspod.intl.tencentcloudapi.com";
-
 inline constexpr std::string_view kDescribeRecordList = "DescribeRecordList";
 inline constexpr std::string_view kModifyDynamicDns = "ModifyDynamicDNS";
 
-// Where requests go: one of the origins above in production, a loopback fake in tests.
+// Where requests go: a published origin in production (the build's VANTREL_API3_ORIGIN, or
+// VANTREL_API3_ORIGIN_INTERNATIONAL for accounts of dnspod.com), a loopback fake in tests.
 struct ApiEndpoint {
   std::string origin;  // "https://dnspod.tencentcloudapi.com", without a trailing "/"
   std::string host;    // "dnspod.tencentcloudapi.com": the authority, as the Host header carries

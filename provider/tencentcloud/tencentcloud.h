@@ -22,8 +22,8 @@
 //      RecordId, Line and LineId and the new value; DecodeStatusReply on the reply, and step 2
 //      for an Error. Never a write when the value already matches (DNSPod counts such writes as
 //      abuse).
-// The endpoint is kApiOriginChina for accounts of dnspod.cn and kApiOriginInternational for
-// dnspod.com (ParseApiEndpoint; tests give a loopback origin). `now` is the wall clock in
+// The endpoint is the build's API 3.0 origin for accounts of dnspod.cn and its international
+// one for dnspod.com (ParseApiEndpoint; tests give a loopback origin). `now` is the wall clock in
 // seconds: the API refuses a timestamp more than five minutes off its own.
 //
 // The secret key is a secret like the DNSPod token: it reaches only the signature, which wipes

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,13 +75,6 @@ class FakeRecordApi : public HttpExchange {
     } else {
       domain_list_refusals_[domain] = {std::move(status_code), std::move(message)};
     }
-  }
-
-  // Every "Record.List" request takes `delay` before it is answered (or fails), as with a slow
-  // or hanging provider. Not combined with HoldNextList.
-  void SetListDelay(std::chrono::milliseconds delay) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    list_delay_ = delay;
   }
 
   // While `status_code` is not empty, every update ("Record.Ddns" or "Record.Modify") answers
@@ -161,12 +153,6 @@ class FakeRecordApi : public HttpExchange {
         changed_.notify_all();
         changed_.wait_for(lock, std::chrono::seconds(10), [this] { return !holding_; });
       }
-      if (list_delay_.count() > 0) {
-        const std::chrono::milliseconds delay = list_delay_;
-        lock.unlock();
-        std::this_thread::sleep_for(delay);
-        lock.lock();
-      }
       if (failing_lists_.count(domain)) return {"", Error::Fail(kExchangeError)};
       if (!list_refusal_.empty()) {
         return {StatusReplyJson(list_refusal_, "secret detail"), Error()};
@@ -199,7 +185,6 @@ class FakeRecordApi : public HttpExchange {
       domain_list_refusals_;  // code, message
   std::string update_refusal_;
   std::vector<Request> requests_;
-  std::chrono::milliseconds list_delay_{0};
   bool hold_next_ = false;
   bool holding_ = false;  // a held request waits for ReleaseList
 };

@@ -285,7 +285,7 @@ TEST(ConcurrentLoggerTest, StandardErrorLoggerWritesWholeLines) {
   PipeDrain drain(fds[0]);
   ASSERT_EQ(dup2(fds[1], STDERR_FILENO), STDERR_FILENO);
   close(fds[1]);
-  Logger logger;
+  Logger logger(StandardErrorSink, SystemTime);
   LogFromManyThreads(logger);
   // Put standard error back; that closes the pipe's last write end.
   dup2(saved, STDERR_FILENO);

@@ -6,20 +6,21 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "provider/http/exchange_failure.h"
 #include "service/schedule.h"
 #include "service/task.h"
 #include "tests/service/fake_record_api.h"
+#include "tests/service/list_gate.h"
 #include "tests/service/log_lines.h"
 #include "tests/service/record_phase_probe.h"
+#include "tests/testing/manual_clock.h"
 
 namespace vantrel {
 namespace {
@@ -646,8 +647,13 @@ TEST_F(ConcurrentUpdateRunTest, AtMostOneRunWaitsForTheRecordPhase) {
 // The schedule of the program at a scaled period (100 ms for 30 s) with many records behind a
 // provider whose record phase outlasts the period: the runs in flight stay bounded, and once a
 // run has applied the address the others log it as unchanged instead of listing every record
-// again.
+// again. Time is the manual clock's: the test hands out the ticks, and each list waits at a gate
+// until the provider's delay has passed on that clock. Before it moves time on, the test waits
+// until every run has come to rest (ended, at the gate, or waiting for the record phase), so the
+// counts follow from the order of events alone.
 TEST_F(ConcurrentUpdateRunTest, SlowProviderKeepsTheQueueShort) {
+  using Clock = std::chrono::steady_clock;
+  using State = testing::ListGate::State;
   constexpr int kRecords = 8;
   constexpr long long kTicks = 60;
   constexpr auto kPeriod = std::chrono::milliseconds(100);
@@ -672,45 +678,105 @@ TEST_F(ConcurrentUpdateRunTest, SlowProviderKeepsTheQueueShort) {
       api.FailLists(domain, c.lists_fail);
       config_.DomainList.push_back({domain, "www"});
     }
-    api.SetListDelay(c.list_delay);
-    DNSPod dnspod("13490,6b5976c68aba5b14a0558b77c17c3932", api, FakeRecordApi::kBase);
+    testing::ManualClock clock;
+    testing::ListGate gate(api, clock);
+    DNSPod dnspod("13490,6b5976c68aba5b14a0558b77c17c3932", gate, FakeRecordApi::kBase);
     last_public_network_ip_.Set("");
     {
       std::lock_guard<std::mutex> lock(lines_mutex_);
       lines_.clear();
     }
+    // Older than every run of this case, so that it only watches them.
+    testing::RecordPhaseProbe probe(run_order_);
 
-    std::mutex mutex;
-    std::condition_variable all_done;
-    int in_flight = 0;       // guarded by mutex
-    int most_in_flight = 0;  // guarded by mutex
+    // Whether `run` has ended; whether a list of `run` waits at the gate.
+    const auto ended = [](const State& s, int run) { return !s.in_flight.contains(run); };
+    const auto listing = [](const State& s, int run) {
+      return !s.held.empty() && s.held.front().run == run;
+    };
+    bool at_rest = true;
+    int runs = 0;
+    std::size_t most_in_flight = 0;
+    std::size_t most_lists_held = 0;
+    std::optional<int> waiter;  // the run waiting for the record phase
+    // Starts the next run and waits until it has come to rest.
+    const auto start = [&] {
+      if (!at_rest) return;
+      const int run = ++runs;
+      const bool phase_held = !gate.Now().held.empty();
+      most_in_flight = std::max(most_in_flight, gate.Started(run));
+      if (!StartDetached([&, run] {
+            gate.Run(run, [&] { UpdateDnspodDdnsRecord(context_, dnspod, config_); });
+          })) {
+        ADD_FAILURE() << "no thread for run " << run;
+        at_rest = false;
+        return;
+      }
+      if (!phase_held) {
+        // It finds the address applied, or takes the record phase and lists its first record.
+        at_rest = gate.WaitUntil([&](const State& s) { return ended(s, run) || listing(s, run); });
+      } else if (waiter) {
+        // It waits for the phase in the place of the run that waited, which ends.
+        at_rest = gate.WaitUntil([&](const State& s) { return ended(s, *waiter); });
+        waiter = run;
+      } else {
+        at_rest = probe.WaitForWaitingRun();
+        waiter = run;
+      }
+      EXPECT_TRUE(at_rest) << "run " << run;
+      most_lists_held = std::max(most_lists_held, gate.Now().held.size());
+    };
+    // Lets the waiting list through and waits until the runs have come to rest: the run holding
+    // the phase lists its next record, or it has left the phase and the run that waited has taken
+    // it, either to list or to find the address applied.
+    const auto answer = [&] {
+      const int holder = gate.Now().held.front().run;
+      gate.Open();
+      at_rest = gate.WaitUntil([&](const State& s) {
+        if (listing(s, holder)) return true;
+        if (!ended(s, holder)) return false;
+        return !waiter || ended(s, *waiter) || listing(s, *waiter);
+      });
+      EXPECT_TRUE(at_rest) << "after a list of run " << holder;
+      const State now = gate.Now();
+      most_lists_held = std::max(most_lists_held, now.held.size());
+      if (!listing(now, holder)) waiter.reset();
+    };
+    // When the list waiting at the gate is due on the clock; never when none waits.
+    const auto list_due = [&] {
+      const State now = gate.Now();
+      return now.held.empty() ? Clock::time_point::max() : now.held.front().since + c.list_delay;
+    };
+
     long long ticks = 0;
-    SteadyMonotonicClock clock;
     Ticker ticker(kPeriod, clock);
-    RunSchedule(
-        [&] {
-          {
-            std::lock_guard<std::mutex> lock(mutex);
-            most_in_flight = std::max(most_in_flight, ++in_flight);
-          }
-          ASSERT_TRUE(StartDetached([&] {
-            UpdateDnspodDdnsRecord(context_, dnspod, config_);
-            std::lock_guard<std::mutex> lock(mutex);
-            --in_flight;
-            all_done.notify_all();
-          }));
-        },
-        [&] {
-          ticker.WaitNextTick();
-          return ++ticks <= kTicks;
-        });
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      ASSERT_TRUE(
-          all_done.wait_for(lock, std::chrono::seconds(30), [&] { return in_flight == 0; }));
+    RunSchedule(start, [&] {
+      if (!at_rest || ticks == kTicks) return false;
+      ++ticks;
+      // The answers that fall due before the tick come first; the tick first when both are due.
+      while (!ticker.WaitNextTickUntil(list_due())) {
+        answer();
+        if (!at_rest) return false;
+      }
+      return true;
+    });
+    // The schedule has stopped; the runs it started go on to their end.
+    while (at_rest && !gate.Now().in_flight.empty()) {
+      const Clock::time_point due = list_due();
+      if (due == Clock::time_point::max()) {
+        ADD_FAILURE() << "runs in flight, and none at the gate";
+        break;
+      }
+      clock.SleepUntil(due);
+      answer();
     }
-    // One run changing records, one waiting for them and one looking up its address.
-    EXPECT_LE(most_in_flight, 3);
+    gate.OpenForGood();
+    ASSERT_TRUE(gate.WaitUntil([](const State& s) { return s.in_flight.empty(); }));
+    EXPECT_EQ(ticks, kTicks);
+
+    // At most one run changing records, one waiting for them and one just started.
+    EXPECT_LE(most_in_flight, 3u);
+    EXPECT_LE(most_lists_held, 1u);
     std::vector<std::string> lines;
     {
       std::lock_guard<std::mutex> lock(lines_mutex_);
@@ -722,13 +788,19 @@ TEST_F(ConcurrentUpdateRunTest, SlowProviderKeepsTheQueueShort) {
     });
     const auto unchanged = std::count(lines.begin(), lines.end(), Unchanged("203.0.113.7"));
     if (c.lists_fail) {
-      // Every phase lists every record once and fails them all: about 2.4 s a phase, in 6 s.
-      EXPECT_LE(lists, 4 * kRecords);
+      // Every phase lists every record once and fails them all: 2.4 s a phase. Phases begin at
+      // 0, 2.4 and 4.8 s, and the run of the last tick, at 6 s, waits and has a fourth.
+      EXPECT_EQ(most_in_flight, 3u);
+      EXPECT_EQ(lists, 4 * kRecords);
       EXPECT_EQ(unchanged, 0);
+      EXPECT_EQ(lines.size(), static_cast<std::size_t>(lists));
       EXPECT_EQ(lines.size() % kRecords, 0u);
     } else {
+      // The first run's phase takes 160 ms: the run of the first tick waits for it, and finds
+      // the address applied; so does every later run, without waiting.
+      EXPECT_EQ(most_in_flight, 2u);
       EXPECT_EQ(lists, kRecords);
-      EXPECT_GE(unchanged, kTicks / 2);
+      EXPECT_EQ(unchanged, kTicks);
       for (int i = 0; i < kRecords; ++i) {
         EXPECT_EQ(api.Value("example" + std::to_string(i) + ".com", "www"), "203.0.113.7");
       }

@@ -2,6 +2,8 @@
 // real Ticker, or ticks that come at once, for schedules whose starts pace themselves.
 #pragma once
 
+#include <chrono>
+
 #include "service/schedule.h"
 
 namespace vantrel::testing {
@@ -11,8 +13,8 @@ inline TickSource TicksOf(Ticker& ticker, long long count) {
   return [&ticker, count]() mutable {
     if (count <= 0) return false;
     --count;
-    ticker.WaitNextTick();
-    return true;
+    // Without a limit, the wait ends only with a tick.
+    return ticker.WaitNextTickUntil(std::chrono::steady_clock::time_point::max());
   };
 }
 

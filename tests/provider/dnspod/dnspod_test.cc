@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -120,19 +121,29 @@ TEST_F(DnspodTest, PublicRequestHoldsTheLoginAndFormat) {
 
 TEST_F(DnspodTest, GetRecordListPostsTheDomainAndCachesTheReply) {
   api_.Reply(listReply({record("1376209877", "home", "A", "203.0.113.7")}));
-  ASSERT_THAT(client_.GetRecordList("example.com"), IsOk());
+  std::shared_ptr<const RecordList> fetched;
+  ASSERT_THAT(client_.GetRecordList("example.com", &fetched), IsOk());
 
   ASSERT_EQ(api_.Requests().size(), 1u);
   EXPECT_EQ(api_.Requests()[0].url, kListUrl);
   EXPECT_EQ(api_.Requests()[0].form,
             (Form{{"domain", {"example.com"}}, {"format", {"json"}}, {"login_token", {kLogin}}}));
-  const std::shared_ptr<const RecordList> cached = client_.RecordList.Load("example.com");
-  ASSERT_NE(cached, nullptr);
-  EXPECT_EQ(cached->Status.Code, "1");
-  ASSERT_EQ(cached->Records.size(), 1u);
-  EXPECT_EQ(cached->Records[0].Id, "1376209877");
-  EXPECT_EQ(cached->Records[0].Line, kDefaultLine);
-  EXPECT_EQ(client_.RecordList.Load("example.net"), nullptr);
+  ASSERT_NE(fetched, nullptr);
+  EXPECT_EQ(fetched->Status.Code, "1");
+  ASSERT_EQ(fetched->Records.size(), 1u);
+  EXPECT_EQ(fetched->Records[0].Id, "1376209877");
+  EXPECT_EQ(fetched->Records[0].Line, kDefaultLine);
+
+  // The cache keeps the snapshot after the caller lets go of it; another domain's list is
+  // stored beside it, and the domain's next list replaces it.
+  const std::weak_ptr<const RecordList> cached = std::exchange(fetched, nullptr);
+  EXPECT_FALSE(cached.expired());
+  api_.Reply(listReply({record("2", "home", "A", "203.0.113.8")}));
+  ASSERT_THAT(client_.GetRecordList("example.net"), IsOk());
+  EXPECT_FALSE(cached.expired());
+  api_.Reply(listReply({record("1376209877", "home", "A", "203.0.113.9")}));
+  ASSERT_THAT(client_.GetRecordList("example.com"), IsOk());
+  EXPECT_TRUE(cached.expired());
 }
 
 TEST_F(DnspodTest, FindRecordListsTheDomainOnceAndReturnsTheRecord) {
@@ -326,21 +337,29 @@ TEST_F(DnspodTest, RecordNotFoundNamesTheRecordsOfThatType) {
 }
 
 TEST_F(DnspodTest, ListWithoutRecordsMeansRecordNotFound) {
-  api_.Reply(R"({"status":{"code":"1","message":"Action completed successful"}})");
+  const char empty[] = R"({"status":{"code":"1","message":"Action completed successful"}})";
+  api_.Reply(empty);
   EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error,
               FailsAs(ErrorKind::kNotFound, "",
                       "record not found: no A record named home in example.com (no A records "
                       "there)"));
   EXPECT_THAT(api_.Urls(), ElementsAre(kListUrl));
-  // The empty list was a success, so it is cached.
-  ASSERT_NE(client_.RecordList.Load("example.com"), nullptr);
-  EXPECT_THAT(client_.RecordList.Load("example.com")->Records, IsEmpty());
+  // The empty list is a success, so it is cached.
+  api_.Reply(empty);
+  std::shared_ptr<const RecordList> fetched;
+  ASSERT_THAT(client_.GetRecordList("example.com", &fetched), IsOk());
+  ASSERT_NE(fetched, nullptr);
+  EXPECT_THAT(fetched->Records, IsEmpty());
+  const std::weak_ptr<const RecordList> cached = std::exchange(fetched, nullptr);
+  EXPECT_FALSE(cached.expired());
 }
 
 TEST_F(DnspodTest, FailedListLeavesTheCacheAsItWas) {
   api_.Reply(listReply({record("1", "home", "A", "203.0.113.7")}));
-  ASSERT_THAT(client_.GetRecordList("example.com"), IsOk());
-  const std::shared_ptr<const RecordList> before = client_.RecordList.Load("example.com");
+  std::shared_ptr<const RecordList> fetched;
+  ASSERT_THAT(client_.GetRecordList("example.com", &fetched), IsOk());
+  // Held by the cache alone from here on: it lives as long as no store replaces it.
+  const std::weak_ptr<const RecordList> before = std::exchange(fetched, nullptr);
 
   struct Case {
     const char* label;
@@ -361,21 +380,27 @@ TEST_F(DnspodTest, FailedListLeavesTheCacheAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     api_.Reply(c.body);
-    EXPECT_THAT(client_.GetRecordList("example.com"), FailsWith(c.message));
-    EXPECT_EQ(client_.RecordList.Load("example.com"), before);
+    EXPECT_THAT(client_.GetRecordList("example.com", &fetched), FailsWith(c.message));
+    EXPECT_EQ(fetched, nullptr);
+    EXPECT_FALSE(before.expired());
   }
 
   api_.Reply("<html>502 Bad Gateway</html>");
   EXPECT_THAT(client_.GetRecordList("example.com"), FailsWith(StartsWith("json: ")));
   api_.Fail("Timeout was reached");
   EXPECT_THAT(client_.GetRecordList("example.com"), FailsWith("Timeout was reached"));
-  EXPECT_EQ(client_.RecordList.Load("example.com"), before);
+  EXPECT_FALSE(before.expired());
 
   // A search that fails at its list sends nothing more.
   api_.Reply(R"({"status":{"code":"-1","message":"login failed"}})");
   EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error, FailsWith("login failed"));
   EXPECT_EQ(api_.Requests().back().url, kListUrl);
-  EXPECT_EQ(client_.RecordList.Load("example.com"), before);
+  EXPECT_FALSE(before.expired());
+
+  // A list that comes replaces it.
+  api_.Reply(listReply({record("1", "home", "A", "203.0.113.8")}));
+  ASSERT_THAT(client_.GetRecordList("example.com"), IsOk());
+  EXPECT_TRUE(before.expired());
   EXPECT_EQ(api_.RepliesLeft(), 0u);
 }
 
@@ -423,13 +448,19 @@ TEST_F(DnspodTest, DdnsReplyDecidesTheOutcome) {
 }
 
 TEST_F(DnspodTest, ExchangeErrorOfTheListIsPassedOn) {
+  api_.Reply(listReply({record("1", "home", "A", "203.0.113.7")}));
+  std::shared_ptr<const RecordList> fetched;
+  ASSERT_THAT(client_.GetRecordList("example.com", &fetched), IsOk());
+  const std::weak_ptr<const RecordList> cached = std::exchange(fetched, nullptr);
+
   api_.Fail("Could not resolve host: api.test");
   EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error,
               FailsAs(ErrorKind::kNoAnswer, "", "Could not resolve host: api.test"));
   api_.Fail("");
   EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error,
               FailsAs(ErrorKind::kNoAnswer, "", ""));
-  EXPECT_EQ(client_.RecordList.Load("example.com"), nullptr);
+  // Nothing was stored in place of the list before.
+  EXPECT_FALSE(cached.expired());
 }
 
 // The kind of every failure, from either call: an account-level status code (from the one
@@ -811,8 +842,9 @@ TEST_F(DnspodWithRecordTableTest, RefusedChangesLeaveTheRecordsAsTheyWere) {
   EXPECT_EQ(table_.applied_changes(), 0u);
 }
 
-// The cache keeps what fits in its bound, dropping the least recently stored or loaded entries,
-// and never keeps a list that alone passes it.
+// The cache keeps what fits in its bound, dropping the least recently stored entries, and never
+// keeps a list that alone passes it. Each list is given to the cache alone, so it lives exactly
+// as long as the cache keeps it.
 TEST(RecordCacheTest, HoldsAtMostItsBound) {
   const auto list = [](std::size_t records) {
     auto made = std::make_shared<RecordList>();
@@ -822,19 +854,32 @@ TEST(RecordCacheTest, HoldsAtMostItsBound) {
   const std::size_t one = ListMemory(*list(100));
   EXPECT_GT(one, 100 * (sizeof(RecordInfo) + 100));
   RecordCache cache(3 * one);
-  cache.Store("a", list(100));
-  cache.Store("b", list(100));
-  cache.Store("c", list(100));
-  EXPECT_EQ(cache.Bytes(), 3 * one);
-  ASSERT_NE(cache.Load("a"), nullptr);
-  cache.Store("d", list(100));
-  EXPECT_EQ(cache.Load("b"), nullptr);
-  cache.Store("c", list(100));  // replaced in place: nothing else goes
-  EXPECT_EQ(cache.Bytes(), 3 * one);
-  for (const char* kept : {"a", "c", "d"}) EXPECT_NE(cache.Load(kept), nullptr) << kept;
-  cache.Store("e", list(400));
-  EXPECT_EQ(cache.Bytes(), 0u);
-  for (const char* gone : {"a", "c", "d", "e"}) EXPECT_EQ(cache.Load(gone), nullptr) << gone;
+  std::vector<std::pair<std::string, std::weak_ptr<const RecordList>>> stored;
+  const auto store = [&](const std::string& domain, std::size_t records) {
+    std::shared_ptr<const RecordList> made = list(records);
+    stored.emplace_back(domain, made);
+    cache.Store(domain, std::move(made));
+  };
+  // The domains of the lists still kept, in the order they were stored.
+  const auto kept = [&] {
+    std::vector<std::string> domains;
+    for (const auto& [domain, held] : stored) {
+      if (!held.expired()) domains.push_back(domain);
+    }
+    return domains;
+  };
+  store("a", 100);
+  store("b", 100);
+  store("c", 100);
+  EXPECT_THAT(kept(), ElementsAre("a", "b", "c"));  // exactly the bound
+  store("d", 100);
+  EXPECT_THAT(kept(), ElementsAre("b", "c", "d"));
+  store("b", 100);  // replaced in place: nothing else goes
+  EXPECT_THAT(kept(), ElementsAre("c", "d", "b"));
+  store("e", 100);  // "b" was stored again after "c"
+  EXPECT_THAT(kept(), ElementsAre("d", "b", "e"));
+  store("f", 400);
+  EXPECT_THAT(kept(), IsEmpty());
 }
 
 // Many runs at once for one domain, each list reply different: every call succeeds, and a
@@ -855,21 +900,26 @@ TEST(ConcurrentDnspodTest, SnapshotsStayWholeAndUnchanged) {
   DNSPod client(kLogin, exchange, kApi);
 
   std::atomic<int> failures{0};
+  // Every snapshot that the threads were handed, each thread's in its own row.
+  std::vector<std::vector<std::weak_ptr<const RecordList>>> seen(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       std::vector<std::pair<std::shared_ptr<const RecordList>, RecordList>> held;
       for (int i = 0; i < kRounds; ++i) {
         Error error;
-        if ((i + t) % 2 == 0) {
+        std::shared_ptr<const RecordList> snapshot;
+        const bool search = (i + t) % 2 == 0;
+        if (search) {
           const Result<FoundRecord> found = client.FindRecord("example.com", "home", "A");
           error = found.error.ok() ? client.SetRecord("example.com", found.value, "192.0.2.1")
                                    : found.error;
         } else {
-          error = client.GetRecordList("example.com");
+          error = client.GetRecordList("example.com", &snapshot);
+          seen[t].push_back(snapshot);
         }
         if (!error.ok()) ++failures;
-        std::shared_ptr<const RecordList> snapshot = client.RecordList.Load("example.com");
+        if (search) continue;  // it hands out no snapshot
         // Whole: the three records of one reply.
         if (!snapshot || snapshot->Records.size() != 3 ||
             snapshot->Records[0].Id.substr(1) != snapshot->Records[2].Value ||
@@ -877,7 +927,7 @@ TEST(ConcurrentDnspodTest, SnapshotsStayWholeAndUnchanged) {
           ++failures;
           continue;
         }
-        if (i % 10 == 0) held.emplace_back(snapshot, *snapshot);
+        if (i % 10 <= 1) held.emplace_back(snapshot, *snapshot);  // one list in five
       }
       for (const auto& [snapshot, copy] : held) {
         if (!(*snapshot == copy)) ++failures;
@@ -888,9 +938,17 @@ TEST(ConcurrentDnspodTest, SnapshotsStayWholeAndUnchanged) {
 
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(served.load(), kThreads * kRounds);
-  const std::shared_ptr<const RecordList> last = client.RecordList.Load("example.com");
+  // The cache keeps one list of the domain, the latest stored: once a list comes after them all,
+  // none of the earlier ones is held any more.
+  std::shared_ptr<const RecordList> last;
+  ASSERT_THAT(client.GetRecordList("example.com", &last), IsOk());
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->Records.size(), 3u);
+  for (const auto& row : seen) {
+    for (const std::weak_ptr<const RecordList>& snapshot : row) EXPECT_TRUE(snapshot.expired());
+  }
+  const std::weak_ptr<const RecordList> cached = std::exchange(last, nullptr);
+  EXPECT_FALSE(cached.expired());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ constexpr char kSecretId[] = "AKIDvantrelTestKey0000000000000000";
 constexpr char kSecretKey[] = "vantrel-test-secret-key-0123456789";
 constexpr ApiKey kKey{.secret_id = kSecretId, .secret_key = kSecretKey};
 const std::string kDefaultLine = "\xE9\xBB\x98\xE8\xAE\xA4";  // 默认
+// The published origins that the release builds use (cmake/ProjectOptions.cmake).
+constexpr std::string_view kOriginChina = "https://dnspod.tencentcloudapi.com";
+constexpr std::string_view kOriginInternational = "https://dnspod.intl.tencentcloudapi.com";
 
 ApiEndpoint endpoint(std::string_view origin) {
   Result<ApiEndpoint> parsed = ParseApiEndpoint(origin);
@@ -37,8 +41,8 @@ TEST(ApiEndpointTest, TakesAnOriginAndSignsItsAuthority) {
     std::string_view kept;
     std::string_view host;
   } cases[] = {
-      {kApiOriginChina, "https://dnspod.tencentcloudapi.com", "dnspod.tencentcloudapi.com"},
-      {kApiOriginInternational, "https://dnspod.intl.tencentcloudapi.com",
+      {kOriginChina, "https://dnspod.tencentcloudapi.com", "dnspod.tencentcloudapi.com"},
+      {kOriginInternational, "https://dnspod.intl.tencentcloudapi.com",
        "dnspod.intl.tencentcloudapi.com"},
       {"https://dnspod.tencentcloudapi.com/", "https://dnspod.tencentcloudapi.com",
        "dnspod.tencentcloudapi.com"},
@@ -69,8 +73,8 @@ TEST(ApiEndpointTest, RefusesWhatIsNotAnOrigin) {
 // The whole request, with an Authorization computed apart from this code (Python's hashlib and
 // hmac, by the script at the end of tc3_signature_test.cc).
 TEST(ApiRequestTest, DescribesTheRecordsOfOneNameAndType) {
-  const Result<ApiRequest> request = BuildDescribeRecordList(
-      endpoint(kApiOriginChina), kKey, 1700000000, "example.com", "home", "A");
+  const Result<ApiRequest> request =
+      BuildDescribeRecordList(endpoint(kOriginChina), kKey, 1700000000, "example.com", "home", "A");
   ASSERT_THAT(request.error, IsOk());
   EXPECT_EQ(request.value.url, "https://dnspod.tencentcloudapi.com/");
   EXPECT_EQ(request.value.body, R"({"Domain":"example.com","Subdomain":"home","RecordType":"A"})");
@@ -88,8 +92,8 @@ TEST(ApiRequestTest, DescribesTheRecordsOfOneNameAndType) {
 
 // The international endpoint is another host, and the host is signed.
 TEST(ApiRequestTest, SignsTheInternationalHost) {
-  const Result<ApiRequest> request = BuildDescribeRecordList(
-      endpoint(kApiOriginInternational), kKey, 1700000000, "example.com", "home");
+  const Result<ApiRequest> request = BuildDescribeRecordList(endpoint(kOriginInternational), kKey,
+                                                             1700000000, "example.com", "home");
   ASSERT_THAT(request.error, IsOk());
   EXPECT_EQ(request.value.url, "https://dnspod.intl.tencentcloudapi.com/");
   EXPECT_THAT(
@@ -168,7 +172,7 @@ TEST(ApiRequestTest, ModifiesTheFoundRecord) {
   };
   for (const auto& c : cases) {
     const Result<ApiRequest> request =
-        BuildModifyDynamicDns(endpoint(kApiOriginChina), kKey, 1700000000, c.change);
+        BuildModifyDynamicDns(endpoint(kOriginChina), kKey, 1700000000, c.change);
     ASSERT_THAT(request.error, IsOk());
     EXPECT_EQ(request.value.body, c.body);
     EXPECT_THAT(request.value.headers.front(), Pair("X-TC-Action", "ModifyDynamicDNS"));
@@ -178,7 +182,7 @@ TEST(ApiRequestTest, ModifiesTheFoundRecord) {
 TEST(ApiRequestTest, RefusesARecordIdThatIsNoWholeNumber) {
   for (const std::string_view id : {"", "12a", "012", "-1", "1.0", "1e3", " 1"}) {
     const Result<ApiRequest> request = BuildModifyDynamicDns(
-        endpoint(kApiOriginChina), kKey, 1700000000,
+        endpoint(kOriginChina), kKey, 1700000000,
         {.domain = "example.com", .sub_domain = "home", .record_id = id, .value = "203.0.113.7"});
     EXPECT_THAT(request.error, FailsWith("the record id is not a whole number")) << id;
   }
@@ -186,9 +190,9 @@ TEST(ApiRequestTest, RefusesARecordIdThatIsNoWholeNumber) {
 
 TEST(ApiRequestTest, NoPartOfARequestHoldsTheSecretKey) {
   const Result<ApiRequest> list =
-      BuildDescribeRecordList(endpoint(kApiOriginChina), kKey, 1700000000, "example.com", "home");
+      BuildDescribeRecordList(endpoint(kOriginChina), kKey, 1700000000, "example.com", "home");
   const Result<ApiRequest> change = BuildModifyDynamicDns(
-      endpoint(kApiOriginChina), kKey, 1700000000,
+      endpoint(kOriginChina), kKey, 1700000000,
       {.domain = "example.com", .sub_domain = "home", .record_id = "1", .value = "203.0.113.7"});
   for (const Result<ApiRequest>* request : {&list, &change}) {
     ASSERT_THAT(request->error, IsOk());
