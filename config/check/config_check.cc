@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "config/check/known_keys.h"
-#include "config/check/near_miss.h"
-#include "config/check/shown_text.h"
 #include "config/config.h"
+#include "config/near_miss.h"
+#include "config/shown_text.h"
 #include "ini/ini_document.h"
 #include "ini/ini_line.h"
 #include "ini/name_pattern.h"

@@ -20,7 +20,7 @@
 // No message ever holds the token or the secret key: at most their length and first four
 // characters; nor any value of [common] longer than an ID, which may be a secret pasted into the
 // wrong key (ShownValue). Text quoted from the file is made printable
-// (config/check/shown_text.h).
+// (config/shown_text.h).
 //
 // Pure functions apart from reading the file and its access rights; safe to call from any thread.
 #pragma once

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "config/check/shown_text.h"
 #include "config/config.h"
+#include "config/shown_text.h"
 
 namespace vantrel {
 
