@@ -1,6 +1,8 @@
 // What an update run needs from a record API, in the run's own words: find the record of a
-// domain by name and type, and set its value. DNSPod's token API (provider/dnspod/dnspod.h) is
-// one implementation; tests put fakes here.
+// domain by name and type, and set its value. There are two implementations, one for each way
+// of reaching DNSPod's records: DNSPod's token API (provider/dnspod/dnspod.h) and Tencent Cloud
+// API 3.0, signed with an API key (provider/tencentcloud/tencentcloud_api.h). Tests put fakes
+// here.
 //
 // Implementations are shared by every update run and are safe to call from several threads at
 // once, also for the same domain.
@@ -34,7 +36,7 @@ class RecordApi {
  public:
   virtual ~RecordApi() = default;
 
-  // The API's name as people know it ("DNSPod"), for reasons shown to them.
+  // The API's name as people know it ("DNSPod", "Tencent Cloud"), for reasons shown to them.
   virtual std::string_view Name() const = 0;
 
   // The first record of `domain` whose name is `name` and whose type is `type`, from a list

@@ -1,4 +1,4 @@
-// vantrel: keeps DNSPod A records pointed at this host's public IPv4 address.
+// vantrel: keeps DNSPod A and AAAA records pointed at this host's public IPv4 and IPv6 addresses.
 #include <unistd.h>
 
 #include <chrono>

@@ -20,9 +20,16 @@
 // No message ever holds the token or the secret key: at most their length and first four
 // characters; nor any value of [common] longer than an ID, which may be a secret pasted into the
 // wrong key (ShownValue). Text quoted from the file is made printable
-// (config/check/shown_text.h).
+// (config/shown_text.h).
 //
 // Pure functions apart from reading the file and its access rights; safe to call from any thread.
+//
+// The folder, one job a file: config_check.cc runs the rules, in order, over the file as
+// seen_file.h walks it; the rules are line_rules.h (a byte-order mark, lines the reader skips),
+// key_rules.h (the keys of any section), common_rules.h ([common] and the login),
+// record_rules.h (the record sections and the sections meant as ones) and file_access.h;
+// findings.h gathers and orders what they find, message_parts.h is the words they share, and
+// report_text.h prints the report.
 #pragma once
 
 #include <string>

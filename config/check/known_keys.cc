@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "config/check/shown_text.h"
 #include "config/config.h"
+#include "config/shown_text.h"
 
 namespace vantrel {
 
@@ -63,18 +63,18 @@ std::optional<std::string> interfaceName(std::string_view name, std::string_view
 constexpr KnownKey kKnownKeys[] = {
     {SectionKind::kCommon, "id", true, false, numericId, false},
     {SectionKind::kCommon, "token", true, true, hexToken, false},
-    // A Tencent Cloud API key, the other login (checked with id and token in config_check.cc,
+    // A Tencent Cloud API key, the other login (checked with id and token in common_rules.cc,
     // which also says when either half is not IsApiKeyText).
     {SectionKind::kCommon, "secret_id", false, false, nullptr, false},
     {SectionKind::kCommon, "secret_key", false, true, nullptr, false},
-    // dnspod.cn or dnspod.com; any other value leaves no login (config_check.cc says so).
+    // dnspod.cn or dnspod.com; any other value leaves no login (common_rules.cc says so).
     {SectionKind::kCommon, "site", false, false, nullptr, false},
     // The interface whose global IPv6 address the AAAA records get (unused without them, which
-    // config_check.cc says); empty or absent: the IPv6 echo service is asked.
+    // common_rules.cc says); empty or absent: the IPv6 echo service is asked.
     {SectionKind::kCommon, "ipv6_interface", false, false, interfaceName, true},
     {SectionKind::kRecord, "domain", true, false, nullptr, false},
     {SectionKind::kRecord, "prefix", true, false, nullptr, false},
-    // A or AAAA, absent or empty is A; any other value skips the section (config_check.cc says
+    // A or AAAA, absent or empty is A; any other value skips the section (record_rules.cc says
     // so).
     {SectionKind::kRecord, "type", false, false, nullptr, false},
 };
@@ -87,6 +87,14 @@ std::vector<std::string_view> KnownKeyNames(SectionKind kind) {
   std::vector<std::string_view> names;
   for (const KnownKey& key : kKnownKeys) {
     if (key.section == kind) names.push_back(key.name);
+  }
+  return names;
+}
+
+std::vector<std::string_view> RequiredKeyNames(SectionKind kind) {
+  std::vector<std::string_view> names;
+  for (const KnownKey& key : kKnownKeys) {
+    if (key.section == kind && key.required) names.push_back(key.name);
   }
   return names;
 }

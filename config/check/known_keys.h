@@ -37,6 +37,9 @@ std::span<const KnownKey> KnownKeys();
 // The names of the keys that a section of `kind` reads, in table order.
 std::vector<std::string_view> KnownKeyNames(SectionKind kind);
 
+// The names of the keys that a section of `kind` needs, in table order.
+std::vector<std::string_view> RequiredKeyNames(SectionKind kind);
+
 // The entry for `name` in a section of `kind`, or null when vantrel does not read that key there.
 const KnownKey* FindKnownKey(SectionKind kind, std::string_view name);
 

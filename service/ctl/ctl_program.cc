@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "build_config.h"
-#include "config/check/near_miss.h"
-#include "config/check/shown_text.h"
+#include "config/near_miss.h"
+#include "config/shown_text.h"
 
 namespace vantrel {
 

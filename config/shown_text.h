@@ -1,5 +1,6 @@
-// Text from the configuration file as the check's messages show it: printable, bounded, and
-// never more of a secret than a hint.
+// Text from the configuration file or the command line as messages show it: printable, bounded,
+// and never more of a secret than a hint. The configuration check (config/check/) and vantrelctl's
+// command line (service/ctl/) share it.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "config/check/shown_text.h"
+#include "config/shown_text.h"
 
 #include <cstdio>
 

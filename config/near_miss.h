@@ -1,4 +1,5 @@
-// How far a name is from the names the configuration knows: for "did you mean" hints.
+// How far a name is from the names vantrel knows: for the "did you mean" hints of the
+// configuration check (keys, sections, record types) and of vantrelctl's command line (commands).
 #pragma once
 
 #include <cstddef>

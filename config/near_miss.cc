@@ -1,4 +1,4 @@
-#include "config/check/near_miss.h"
+#include "config/near_miss.h"
 
 #include <algorithm>
 #include <vector>
