@@ -29,8 +29,10 @@ void CheckAccess(const std::string& path, std::vector<CheckFinding>& findings) {
                             modeText(file_status.st_mode) + "), which holds the token: chmod 600 " +
                             ShownText(path, SIZE_MAX)});
   }
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
+  // Built whole rather than assigned: GCC 12's -Wrestrict misfires on assigning a literal here in
+  // Release builds.
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  const std::string folder = parent.empty() ? std::string(".") : parent;
   struct stat folder_status {};
   if (::stat(folder.c_str(), &folder_status) == 0 && S_ISDIR(folder_status.st_mode) &&
       (folder_status.st_mode & 077) != 0) {

@@ -5,9 +5,21 @@
 
 namespace vantrel {
 
-std::string InQuotes(std::string_view text) { return "'" + ShownText(text) + "'"; }
+namespace {
 
-std::string SectionHeader(std::string_view name) { return "[" + ShownText(name) + "]"; }
+// Built piece by piece: GCC 12's -Wrestrict misfires on "x" + string + "y" in Release builds.
+std::string Enclosed(char open, std::string_view text, char close) {
+  std::string enclosed(1, open);
+  enclosed += ShownText(text);
+  enclosed += close;
+  return enclosed;
+}
+
+}  // namespace
+
+std::string InQuotes(std::string_view text) { return Enclosed('\'', text, '\''); }
+
+std::string SectionHeader(std::string_view name) { return Enclosed('[', name, ']'); }
 
 std::string KeyList(const std::vector<std::string_view>& names) {
   std::string list;

@@ -24,7 +24,10 @@ std::vector<std::string> CountedRecordNames(const Config& config) {
 
 std::string FindingText(std::string_view file, const CheckFinding& finding, bool colour) {
   std::string location = ShownText(file, SIZE_MAX);
-  if (finding.line > 0) location += ":" + std::to_string(finding.line);
+  if (finding.line > 0) {
+    location += ':';  // piece by piece: GCC 12's -Wrestrict misfires on ":" + string here
+    location += std::to_string(finding.line);
+  }
   location += ":";
   const bool error = finding.severity == CheckFinding::Severity::kError;
   const std::string label = error ? "error:" : "warning:";
