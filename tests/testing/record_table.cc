@@ -143,7 +143,8 @@ std::string RecordTable::modifyReply(const Form& form) {
     record.value = value;
     if (const std::string ttl = FormField(form, "ttl"); !ttl.empty()) record.ttl = ttl;
     // What the call does not name falls back: the record is enabled, and has no weight.
-    record.enabled = FormField(form, "status") == "disable" ? "0" : "1";
+    // A whole string, not a literal assigned: GCC 12's -Wrestrict misfires on that in Release.
+    record.enabled = std::string(FormField(form, "status") == "disable" ? "0" : "1");
     record.weight = FormField(form, "weight");
     return ModifyReplyJson(record);
   }

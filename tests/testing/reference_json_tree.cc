@@ -26,7 +26,10 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   // nlohmann gives a number with a minus sign ("-0" too) as an integer, one without as
   // unsigned, and one with a fraction or exponent, or beyond 64 bits, as a double with its text.
   bool number_integer(number_integer_t value) override {
-    return add({JsonNode::Type::kNumber, "-" + std::to_string(value)});
+    // Piece by piece: GCC 12's -Wrestrict misfires on "-" + string in Release builds.
+    std::string text(1, '-');
+    text += std::to_string(value);
+    return add({JsonNode::Type::kNumber, std::move(text)});
   }
   bool number_unsigned(number_unsigned_t value) override {
     return add({JsonNode::Type::kNumber, std::to_string(value)});
