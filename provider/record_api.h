@@ -65,7 +65,8 @@ class RecordApi {
 
   // The first record of `domain` whose name is `name` and whose type is `type`, from a list
   // fetched for this call; with a `choice`, the first such record on that line, or the one with
-  // that id. A record that decides the search but has no id counts as none. Errors by kind:
+  // that id. Without a choice, a first record that has no id counts as none; a choice passes
+  // over records without an id. Errors by kind:
   //   kNoAnswer        the exchange failed, or its reply could not be decoded;
   //   kNotFound        the API answered and holds no such record (the message says so, and
   //                    names the records of that type that there are, or for a choice the
@@ -78,11 +79,6 @@ class RecordApi {
   // the login's secret.
   virtual Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
                                          const std::string& type, const RecordChoice& choice) = 0;
-  // The first record listed of that name and type.
-  Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
-                                 const std::string& type) {
-    return FindRecord(domain, name, type, RecordChoice{});
-  }
 
   // Makes `record`, as FindRecord returned it for `domain`, hold `value`. Sends the change
   // whenever it can keep the record's other properties as they are (callers compare values

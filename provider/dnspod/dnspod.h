@@ -101,7 +101,6 @@ class DNSPod final : public RecordApi {
   // gave and the record is not among them, the next pages follow ("offset" and "length", the
   // first page's size), up to kMaxListPages in all, before the record counts as missing; only
   // the first page is cached. The records alike are those of the pages read.
-  using RecordApi::FindRecord;
   Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
                                  const std::string& type, const RecordChoice& choice) override;
   // Posts "Record.Ddns" with the record's id and line, its name as sub_domain, and `value`; for

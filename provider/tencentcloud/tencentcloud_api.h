@@ -40,7 +40,6 @@ class TencentCloudApi final : public RecordApi {
                   HttpExchange& exchange, WallClock now);
 
   std::string_view Name() const override { return "Tencent Cloud"; }
-  using RecordApi::FindRecord;
   Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
                                  const std::string& type, const RecordChoice& choice) override;
   Error SetRecord(const std::string& domain, const FoundRecord& record,

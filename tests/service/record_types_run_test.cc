@@ -52,7 +52,6 @@ class MemoryRecordApi : public RecordApi {
   }
 
   std::string_view Name() const override { return "Memory"; }
-  using RecordApi::FindRecord;
   Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
                                  const std::string& type, const RecordChoice&) override {
     std::lock_guard<std::mutex> lock(mutex_);

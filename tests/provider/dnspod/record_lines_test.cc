@@ -172,7 +172,7 @@ TEST_F(DnspodRecordLinesTest, ALineFurtherDownIsFoundOnTheNextPages) {
       (std::vector<RecordPlace>{{"31", "电信"}, {"32", "默认"}, {"33", "默认"}, {"34", "联通"}}));
 
   calls_.clear();
-  const Result<FoundRecord> first = client_.FindRecord("example.com", "www", "A");
+  const Result<FoundRecord> first = client_.FindRecord("example.com", "www", "A", {});
   ASSERT_THAT(first.error, IsOk());
   EXPECT_EQ(first.value.id, "31");
   EXPECT_EQ(calls_.size(), 1u);
@@ -200,7 +200,7 @@ TEST_F(DnspodRecordLinesTest, ARecordWithoutAnIdIsPassedOverByAChoice) {
                                Error()};
   }};
   DNSPod client{kLogin, exchange, kApi};
-  EXPECT_THAT(client.FindRecord("example.com", "www", "A").error,
+  EXPECT_THAT(client.FindRecord("example.com", "www", "A", {}).error,
               FailsAs(ErrorKind::kNotFound, "",
                       "record not found: no A record named www in example.com (A records there: "
                       "www, www)"));
