@@ -1,5 +1,6 @@
 #include "config/config.h"
 
+#include "config/record_choice.h"
 #include "ini/ini_document.h"
 #include "support/text.h"
 
@@ -65,6 +66,13 @@ Config ConfigFromDocument(const IniDocument& ini) {
     DomainConfig record{ini.GetString(name, "domain"), ini.GetString(name, "prefix"),
                         type.value_or(RecordType::kA)};
     if (record.Domain.empty() || record.Prefix.empty() || !type) continue;
+    // A choice that cannot be used skips the section: the first record listed may be the very
+    // record the writer meant to leave alone.
+    const WrittenChoice choice = WrittenChoiceIn(ini, name);
+    if (FindChoiceFault(choice)) continue;
+    record.Line = choice.line.value_or("");
+    record.LineId = choice.line_id.value_or("");
+    record.RecordId = choice.record_id.value_or("");
     config.DomainList.push_back(std::move(record));
   }
   return config;

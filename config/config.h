@@ -33,6 +33,11 @@ struct DomainConfig {
   std::string Domain;  // the zone, e.g. "example.com"
   std::string Prefix;  // the record's name within the zone, as the provider writes it ("www", "@")
   RecordType Type = RecordType::kA;
+  // Which record of that name and type (config/record_choice.h): at most one is set, `RecordId`
+  // only decimal digits; none set, the first one listed.
+  std::string Line{};      // the line's name ("电信")
+  std::string LineId{};    // the line's id ("10=0")
+  std::string RecordId{};  // the record's id
 
   friend bool operator==(const DomainConfig&, const DomainConfig&) = default;
 };

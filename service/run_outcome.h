@@ -55,6 +55,9 @@ struct RunOutcome {
     Result result = Result::kFailed;
     std::string previous;  // the value the record held, where it was found
     std::string reason;    // kFailed only (FailureReason)
+    // Where the name has several records of the type and the configuration chose none of them:
+    // which one the run took (ChoiceNote, service/choice_note.h); empty otherwise.
+    std::string note{};
   };
   std::vector<RecordReport> reports{};  // in the order of the configuration
   std::string lookup_reason{};          // kLookupFailed: why, worded for people (FailureReason)

@@ -8,6 +8,7 @@
 
 #include "provider/address/ip_address.h"
 #include "provider/http/exchange_failure.h"
+#include "service/choice_note.h"
 #include "support/local_time.h"
 #include "support/printable.h"
 
@@ -138,7 +139,8 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
       report.reason = FailureReason(error, records.Name()) + "; record calls paused";
     } else {
       const Result<FoundRecord> found =
-          records.FindRecord(record.Domain, record.Prefix, RecordTypeName(run.type));
+          records.FindRecord(record.Domain, record.Prefix, RecordTypeName(run.type),
+                             RecordChoice{record.Line, record.LineId, record.RecordId});
       error = found.error;
       report.previous = found.value.value;
       report.result = RunOutcome::RecordReport::Result::kHeld;
@@ -163,6 +165,11 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
         phase.answered = true;
       }
       if (!error.ok()) report.reason = FailureReason(error, records.Name());
+      if (found.error.ok()) {
+        report.note =
+            ChoiceNote(record, found.value,
+                       error.ok() ? report.result : RunOutcome::RecordReport::Result::kFailed);
+      }
     }
     const bool succeeded = error.ok();
     if (!succeeded) report.result = RunOutcome::RecordReport::Result::kFailed;

@@ -86,8 +86,8 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 //     may have just applied this address: kUnchangedMessage, no request), then clears the
 //     memory, so that no run concludes "unchanged" from it while records change;
 //  5. for every record of config.DomainList in order (duplicates too), has `records` find the
-//     record of its type named by its prefix and, only when its value differs, set it to the
-//     address;
+//     record of its type named by its prefix (on the line, or of the id, that the record section
+//     chooses) and, only when its value differs, set it to the address;
 //     logs kRefreshedMessage or kFailedMessage for each, never an error's text. A record that
 //     context.record_api_pause keeps from the API (the API refused the account, in this run or
 //     before it) is logged as failed without a request, and a refusal starts or lengthens the

@@ -59,6 +59,29 @@ std::optional<std::string> interfaceName(std::string_view name, std::string_view
   return message;
 }
 
+// A line's name in `line` that looks like a line's id ("10=0"): digits, and '=' at most. The
+// daemon looks for a line of that name and finds none.
+std::optional<std::string> lineName(std::string_view name, std::string_view value) {
+  if (value.find_first_not_of("0123456789=") != std::string_view::npos) return std::nullopt;
+  std::string message = singleQuoted(name);
+  message += " is ";
+  message += singleQuoted(ShownText(value));
+  message += ", which looks like a line's id: write it as 'line_id', or write the line's name";
+  return message;
+}
+
+// A line's id in `line_id` without a digit, like a line's name ("电信"); ids are "0", "10=0".
+std::optional<std::string> lineId(std::string_view name, std::string_view value) {
+  if (value.find_first_of("0123456789") != std::string_view::npos) return std::nullopt;
+  std::string message = singleQuoted(name);
+  message += " is ";
+  message += singleQuoted(ShownText(value));
+  message +=
+      ", which looks like a line's name: write it as 'line', or write the line's id (0, "
+      "10=0, ...)";
+  return message;
+}
+
 // One line per key.
 constexpr KnownKey kKnownKeys[] = {
     {SectionKind::kCommon, "id", true, false, numericId, false},
@@ -77,6 +100,11 @@ constexpr KnownKey kKnownKeys[] = {
     // A or AAAA, absent or empty is A; any other value skips the section (record_rules.cc says
     // so).
     {SectionKind::kRecord, "type", false, false, nullptr, false},
+    // Which record of that name and type (config/record_choice.h; record_rules.cc says which
+    // combinations skip the section).
+    {SectionKind::kRecord, "line", false, false, lineName, false},
+    {SectionKind::kRecord, "line_id", false, false, lineId, false},
+    {SectionKind::kRecord, "record_id", false, false, nullptr, false},
 };
 
 }  // namespace

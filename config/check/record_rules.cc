@@ -9,6 +9,7 @@
 #include "config/check/known_keys.h"
 #include "config/check/message_parts.h"
 #include "config/near_miss.h"
+#include "config/record_choice.h"
 #include "support/text.h"
 
 namespace vantrel {
@@ -97,6 +98,23 @@ void checkRecordType(const SeenSection& section, Findings& findings,
   not_counted.Add(section.line);
 }
 
+// The daemon skips a section whose choice of record it cannot use (FindChoiceFault): an error
+// for the same reason as a type it does not know.
+void checkRecordChoice(const SeenSection& section, Findings& findings,
+                       RecordsNotCounted& not_counted) {
+  const auto read = [&section](std::string_view key) -> std::optional<std::string> {
+    const SeenKey* found = section.Find(key);
+    if (found == nullptr) return std::nullopt;
+    return std::string(found->value);
+  };
+  const WrittenChoice written{read(kLineKey), read(kLineIdKey), read(kRecordIdKey)};
+  const std::optional<ChoiceFault> fault = FindChoiceFault(written);
+  if (!fault) return;
+  findings.Add(Severity::kError, section.Find(fault->key)->line,
+               SectionHeader(section.name) + " is skipped: " + fault->reason);
+  not_counted.Add(section.line);
+}
+
 }  // namespace
 
 void CheckRecordSection(const SeenFile& file, const SeenSection& section, Findings& findings,
@@ -114,6 +132,7 @@ void CheckRecordSection(const SeenFile& file, const SeenSection& section, Findin
     }
   }
   checkRecordType(section, findings, not_counted);
+  checkRecordChoice(section, findings, not_counted);
   CheckKeys(section, SectionKind::kRecord, findings);
 }
 

@@ -12,9 +12,21 @@ std::vector<std::string> CountedRecordNames(const Config& config) {
   std::vector<std::string> names;
   for (const DomainConfig& record : config.DomainList) {
     std::string name = ShownText(record.Prefix + "." + record.Domain, SIZE_MAX);
-    if (record.Type != RecordType::kA) {
+    // What tells apart records of one name and type: "(AAAA)", "(line 电信)", "(AAAA, record 7)".
+    std::string details;
+    if (record.Type != RecordType::kA) details = RecordTypeName(record.Type);
+    const auto detail = [&details](std::string_view what, const std::string& value) {
+      if (value.empty()) return;
+      if (!details.empty()) details += ", ";
+      details += what;
+      details += ShownText(value);
+    };
+    detail("line ", record.Line);
+    detail("line id ", record.LineId);
+    detail("record ", record.RecordId);
+    if (!details.empty()) {
       name += " (";
-      name += RecordTypeName(record.Type);
+      name += details;
       name += ")";
     }
     names.push_back(std::move(name));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "provider/dnspod/build_config.h"
+#include "provider/record_chooser.h"
 
 namespace vantrel {
 
@@ -76,11 +77,11 @@ Error noAnswer(const Error& exchange) {
 }
 
 // The names of one type's records over the pages read, for "record not found: no A record named
-// home in example.com (A records there: www, @)"; at most the first kShownNames are listed.
+// home in example.com (A records there: www, @)" where no record of the name and type was
+// listed; at most the first kShownNames are listed.
 class NotFound {
  public:
-  NotFound(const std::string& domain, const std::string& name, const std::string& type)
-      : domain_(domain), name_(name), type_(type) {}
+  explicit NotFound(const std::string& type) : type_(type) {}
 
   void Add(const vantrel::RecordList& page) {
     for (const RecordInfo& record : page.Records) {
@@ -94,13 +95,12 @@ class NotFound {
     }
   }
 
-  // The error. `read` < `total`: the search stopped after the first `read` of the domain's
-  // `total` records.
-  Error Make(std::uint64_t read, std::uint64_t total) const {
+  // The error, worded by `chooser`. `read` < `total`: the search stopped after the first `read`
+  // of the domain's `total` records.
+  Error Make(const RecordChooser& chooser, std::uint64_t read, std::uint64_t total) const {
     std::string message =
-        "record not found: no " + type_ + " record named " + name_ + " in " + domain_;
-    message += names_.empty() ? " (no " + type_ + " records there)"
-                              : " (" + type_ + " records there: " + names_ + ")";
+        chooser.NotFoundMessage(names_.empty() ? " (no " + type_ + " records there)"
+                                               : " (" + type_ + " records there: " + names_ + ")");
     if (read < total) {
       message += "; only the first " + std::to_string(read) + " of its " + std::to_string(total) +
                  " records were read";
@@ -110,8 +110,6 @@ class NotFound {
 
  private:
   static constexpr std::size_t kShownNames = 10;
-  const std::string& domain_;
-  const std::string& name_;
   const std::string& type_;
   std::string names_;
   std::size_t count_ = 0;
@@ -180,34 +178,39 @@ Error DNSPod::GetRecordList(const std::string& domain,
 }
 
 Result<FoundRecord> DNSPod::FindRecord(const std::string& domain, const std::string& name,
-                                       const std::string& type) {
+                                       const std::string& type, const RecordChoice& choice) {
   // The list this call fetched, whatever the cache has kept of it or stored since.
   std::shared_ptr<const vantrel::RecordList> first;
   if (Error listed = GetRecordList(domain, &first); !listed.ok()) return {{}, listed};
   // DNSPod gives at most 3,000 records a call (500 at api.dnspod.com), and says in "info" how
   // many the domain holds; "offset" and "length" ask for the rest
   // (https://dnspod.github.io/dnspod-api-doc/records.html and
-  // https://docs.dnspod.com/api/get-record-list/, "Record.List").
+  // https://docs.dnspod.com/api/get-record-list/, "Record.List"). Each record names its line
+  // twice, "line" (its name, "默认") and "line_id" ("0", "10=1"), which is how a choice finds it
+  // (the same page, and Record.Create's record_line and record_line_id).
   const ListedNumber total = first->Info.RecordTotal;
   const std::size_t page_size = first->Records.size();
-  NotFound not_found(domain, name, type);
+  RecordChooser chooser(domain, name, type, choice);
+  NotFound not_found(type);
   const vantrel::RecordList* page = first.get();
   vantrel::RecordList further;
   std::size_t read = 0;
   for (std::size_t pages = 1;; ++pages) {
+    // The whole page is read, also past the record meant, for the records alike.
+    const RecordInfo* meant = nullptr;
     for (const RecordInfo& record : page->Records) {
-      if (record.Name != name || record.Type != type) continue;
-      // The first match decides, also when it lacks the id that a change would need.
-      if (!record.Id.empty()) return {foundRecord(record), Error()};
-      not_found.Add(*page);
-      return {{}, not_found.Make(0, 0)};
+      if (chooser.Offer(record.Id, record.Name, record.Type, record.Line, record.LineId)) {
+        meant = &record;
+      }
     }
     not_found.Add(*page);
+    if (meant != nullptr) return {chooser.Found(foundRecord(*meant)), Error()};
+    if (chooser.Decided()) return {{}, not_found.Make(chooser, 0, 0)};
     read += page->Records.size();
     const bool more = total.state == ListedNumber::State::kNumber && read < total.value;
     // An empty page would be asked for again and again.
     if (!more || page->Records.empty()) break;
-    if (pages == kMaxListPages) return {{}, not_found.Make(read, total.value)};
+    if (pages == kMaxListPages) return {{}, not_found.Make(chooser, read, total.value)};
     if (before_further_page_) before_further_page_();
     further = vantrel::RecordList();
     if (Error e = listCall(domain, std::pair{read, page_size}, further); !e.ok()) {
@@ -217,7 +220,7 @@ Result<FoundRecord> DNSPod::FindRecord(const std::string& domain, const std::str
     }
     page = &further;
   }
-  return {{}, not_found.Make(0, 0)};
+  return {{}, not_found.Make(chooser, 0, 0)};
 }
 
 Error DNSPod::SetRecord(const std::string& domain, const FoundRecord& record,

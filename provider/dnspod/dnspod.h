@@ -95,13 +95,14 @@ class DNSPod final : public RecordApi {
   Error GetRecordList(const std::string& domain,
                       std::shared_ptr<const vantrel::RecordList>* list = nullptr);
 
-  // The first record named `name` with type `type` in a list fetched by GetRecordList; a
-  // record without an id counts as none ("record not found"). When the list's "info" says that
-  // the domain holds more records than it gave and the record is not among them, the next pages
-  // follow ("offset" and "length", the first page's size), up to kMaxListPages in all, before the
-  // record counts as missing; only the first page is cached.
+  // The first record named `name` with type `type` (and on the line, or of the id, that
+  // `choice` names) in a list fetched by GetRecordList; a record without an id counts as none
+  // ("record not found"). When the list's "info" says that the domain holds more records than it
+  // gave and the record is not among them, the next pages follow ("offset" and "length", the
+  // first page's size), up to kMaxListPages in all, before the record counts as missing; only
+  // the first page is cached. The records alike are those of the pages read.
   Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
-                                 const std::string& type) override;
+                                 const std::string& type, const RecordChoice& choice) override;
   // Posts "Record.Ddns" with the record's id and line, its name as sub_domain, and `value`; for
   // an AAAA record, "Record.Modify" with the same and the record's type, TTL (none when
   // `record.ttl` is empty), status and weight (none when it has none). An AAAA record whose

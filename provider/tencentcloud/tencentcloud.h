@@ -16,8 +16,9 @@
 //      the record API for every domain, AccountPause as for DNSPod's own codes), or only the
 //      call, the domain or the record failed (a CAM policy that leaves the domain out, a quota,
 //      a clock that is off).
-//   3. Otherwise FindRecord(reply.RecordList, prefix, "A") is the record; none: "record not
-//      found".
+//   3. Otherwise FindRecord(reply.RecordList, prefix, "A") is the record (TencentCloudApi picks
+//      the first on a line, or the one of an id, where the record section chooses one); none:
+//      "record not found".
 //   4. Only when its Value differs from `value`: BuildModifyDynamicDns with the record's
 //      RecordId, Line and LineId and the new value; DecodeStatusReply on the reply, and step 2
 //      for an Error. Never a write when the value already matches (DNSPod counts such writes as

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "provider/record_chooser.h"
 #include "provider/tencentcloud/api_codes.h"
 #include "provider/tencentcloud/api_reply.h"
 #include "support/text.h"
@@ -78,12 +79,16 @@ Error TencentCloudApi::apiError(const std::string& code, const std::string& mess
 }
 
 Result<FoundRecord> TencentCloudApi::FindRecord(const std::string& domain, const std::string& name,
-                                                const std::string& type) {
+                                                const std::string& type,
+                                                const RecordChoice& choice) {
   const ApiKey key{secret_id_, secret_key_};
   // One page is enough: the call asks for this name and type alone ("Subdomain", "RecordType":
   // only records of that host header are returned), so the first record listed is the first
   // match, however many the domain holds beyond the page's 100 ("Limit", default 100, at most
-  // 3000; https://cloud.tencent.com/document/api/1427/56166).
+  // 3000; https://cloud.tencent.com/document/api/1427/56166). A choice of line is made here, not
+  // with the call's own "RecordLine" or "RecordLineId" filter, so that the same request serves
+  // every choice and a record missing on its line can be told from the lines there are: each
+  // listed record carries "Line" and "LineId" (RecordListItem, the same page).
   Result<std::string> reply =
       post(BuildDescribeRecordList(endpoint_, key, now_(), domain, name, type));
   if (!reply.error.ok()) return {{}, reply.error};
@@ -91,19 +96,23 @@ Result<FoundRecord> TencentCloudApi::FindRecord(const std::string& domain, const
   if (Error e = DecodeRecordListReply(reply.value, list); !e.ok()) {
     return {{}, Error::Fail(ErrorKind::kNoAnswer, e.Message())};
   }
-  const std::string not_found =
-      "record not found: no " + type + " record named " + name + " in " + domain;
+  RecordChooser chooser(domain, name, type, choice);
   if (list.Error) {
     Error error = apiError(list.Error->Code, list.Error->Message);
-    if (error.IsNotFound()) error = Error::Fail(ErrorKind::kNotFound, not_found, error.Code());
+    if (error.IsNotFound()) {
+      error = Error::Fail(ErrorKind::kNotFound, chooser.NotFoundMessage(""), error.Code());
+    }
     return {{}, error};
   }
-  const RecordItem* found = vantrel::FindRecord(list.RecordList, name, type);
-  if (found == nullptr || found->RecordId.empty()) {
-    return {{}, Error::Fail(ErrorKind::kNotFound, not_found)};
+  const RecordItem* meant = nullptr;
+  for (const RecordItem& item : list.RecordList) {
+    if (chooser.Offer(item.RecordId, item.Name, item.Type, item.Line, item.LineId)) meant = &item;
   }
-  return {FoundRecord{found->RecordId, found->Name, found->Type, found->Value, found->Line,
-                      found->LineId, found->TTL},
+  if (meant == nullptr) {
+    return {{}, Error::Fail(ErrorKind::kNotFound, chooser.NotFoundMessage(""))};
+  }
+  return {chooser.Found(FoundRecord{meant->RecordId, meant->Name, meant->Type, meant->Value,
+                                    meant->Line, meant->LineId, meant->TTL}),
           Error()};
 }
 

@@ -41,7 +41,7 @@ class TencentCloudApi final : public RecordApi {
 
   std::string_view Name() const override { return "Tencent Cloud"; }
   Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
-                                 const std::string& type) override;
+                                 const std::string& type, const RecordChoice& choice) override;
   Error SetRecord(const std::string& domain, const FoundRecord& record,
                   const std::string& value) override;
 

@@ -71,6 +71,7 @@ int RunUpdate(const Config& config, HttpExchange& exchange, Logger& logger,
     }
     for (const Report& report : part->reports) {
       lines += reportLine(report, part->ip) + "\n";
+      if (!report.note.empty()) lines += report.note + "\n";
       if (report.result != Report::Result::kSet && report.result != Report::Result::kHeld) {
         all_hold = false;
       }
@@ -89,8 +90,9 @@ CtlCommand UpdateCommand() {
       "Runs one update as the service does: looks up the public address (IPv4 for A records,\n"
       "IPv6 for AAAA records), finds every configured record and changes those that hold\n"
       "another address, with the service's log lines on standard error. Then prints one line\n"
-      "per record: what it holds now, or why it failed. Exit status 0 when every record holds\n"
-      "its address, 1 otherwise.\n"
+      "per record: what it holds now, or why it failed; and a second one where the record's\n"
+      "name has several records of its type and the section chose none of them (line,\n"
+      "line_id, record_id). Exit status 0 when every record holds its address, 1 otherwise.\n"
       "With --dry-run nothing is changed: it says what would be, and exits 1 when a record\n"
       "would change.\n",
       {

@@ -4,7 +4,12 @@
 //   "home.example.com set to 198.51.100.4 (was 203.0.113.7)"
 //   "home.example.com already holds 198.51.100.4"
 //   "home.example.com failed: DNSPod -1 登录失败"          (FailureReason, service/update_run.h)
-// or "address lookup failed: timed out after 10 s". The record's previous value, as the API
+// or "address lookup failed: timed out after 10 s". Under a record whose name has several
+// records of its type, none of them chosen by the record section, a second line says which one
+// was taken (service/choice_note.h):
+//   "www.example.com has 3 A records (lines 电信, 默认, 联通); the first listed, on 电信, was
+//    changed; set line = to choose"
+// The record's previous value, as the API
 // listed it, shows with its printable characters only, at most kMaxShownAddress of them; reasons
 // are FailureReason's, printable too. Exit status 0 when every record holds the
 // address, 1 otherwise (a failed record, a failed lookup, a configuration the daemon would not

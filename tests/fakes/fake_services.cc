@@ -91,6 +91,7 @@ struct FakeServices::State {
     for (const FakeRecord& record : options.records) {
       configured.emplace(record.domain, record.name, record.type);
     }
+    std::set<std::tuple<std::string, std::string, std::string>> others;  // added already
     for (const FakeRecord& record : options.records) {
       // The list also holds the apex's NS records (RecordListJson) and a mail exchanger.
       if (domains.insert(record.domain).second) {
@@ -100,13 +101,17 @@ struct FakeServices::State {
       // A record of the other address type and the same name first: the client must pick the
       // one of its own type.
       const std::string other = record.type == "AAAA" ? "A" : "AAAA";
-      if (!configured.contains({record.domain, record.name, other})) {
+      if (!configured.contains({record.domain, record.name, other}) &&
+          others.emplace(record.domain, record.name, other).second) {
         table.Add(record.domain,
                   {.id = id(), .name = record.name, .value = initial(other), .type = other});
       }
-      table.Add(
-          record.domain,
-          {.id = id(), .name = record.name, .value = initial(record.type), .type = record.type});
+      table.Add(record.domain, {.id = id(),
+                                .name = record.name,
+                                .value = initial(record.type),
+                                .type = record.type,
+                                .line = record.line,
+                                .line_id = record.line_id});
     }
   }
 

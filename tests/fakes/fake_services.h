@@ -41,11 +41,14 @@ std::optional<ApiMode> ParseApiMode(std::string_view name);
 
 // One A or AAAA record that the fake API holds, set through "Record.Ddns" or "Record.Modify"
 // (besides a few records of other types per domain, among them one of the other address type
-// and the same name, listed first, unless that one is configured too).
+// and the same name, listed first, unless that one is configured too). Records of one name and
+// type on several lines, or several on one line, are listed in the order given.
 struct FakeRecord {
   std::string domain;
   std::string name;
   std::string type = "A";
+  std::string line = "默认";
+  std::string line_id = "0";
 };
 
 struct FakeServicesOptions {

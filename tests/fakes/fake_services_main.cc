@@ -5,10 +5,11 @@
 //
 //   fake_services [--echo-port N] [--api-port N] [--ca-out PATH] [--echo same|changing|chaos]
 //                 [--api healthy|chaos|huge] [--seed N] [--token ID,TOKEN] [--record
-//                 DOMAIN:NAME[:A|AAAA]]...
+//                 DOMAIN:NAME[:A|AAAA[:LINE[:LINE_ID]]]]...
 //
-// Each --record is an A record unless AAAA is given; without any, the records are
-// example.com:home and example.org:www, both A.
+// Each --record is an A record unless AAAA is given, on the line 默认 (id 0) unless another is
+// given (its id 0 unless given too); without any, the records are example.com:home and
+// example.org:www, both A.
 // Ports default to any free one. Once both servers listen it writes the test CA's certificate
 // to PATH (the file a client must trust) and prints one line,
 //   ready echo=<port> api=<port> closed=<port>
@@ -27,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tests/fakes/fake_services.h"
 #include "tests/testing/closed_port.h"
@@ -40,7 +42,7 @@ using namespace vantrel::fakes;
   std::cerr << "fake_services: " << problem
             << "\nusage: fake_services [--echo-port N] [--api-port N] [--ca-out PATH]"
                " [--echo same|changing|chaos] [--api healthy|chaos|huge] [--seed N]"
-               " [--token ID,TOKEN] [--record DOMAIN:NAME[:A|AAAA]]...\n";
+               " [--token ID,TOKEN] [--record DOMAIN:NAME[:A|AAAA[:LINE[:LINE_ID]]]]...\n";
   std::exit(2);
 }
 
@@ -91,18 +93,25 @@ int main(int argc, char** argv) {
     } else if (flag == "--token") {
       options.login_token = value;
     } else if (flag == "--record") {
-      const std::size_t colon = value.find(':');
-      if (colon == std::string_view::npos) usage("--record needs DOMAIN:NAME[:A|AAAA]");
-      const std::string_view name_and_type = value.substr(colon + 1);
-      const std::size_t second = name_and_type.find(':');
-      FakeRecord record{std::string(value.substr(0, colon)),
-                        std::string(name_and_type.substr(0, second))};
-      if (second != std::string_view::npos) {
-        record.type = name_and_type.substr(second + 1);
+      std::vector<std::string> parts;
+      for (std::string_view rest = value;;) {
+        const std::size_t colon = rest.find(':');
+        parts.emplace_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+      }
+      if (parts.size() < 2 || parts.size() > 5) {
+        usage("--record needs DOMAIN:NAME[:A|AAAA[:LINE[:LINE_ID]]]");
+      }
+      FakeRecord record{parts[0], parts[1]};
+      if (parts.size() > 2) {
+        record.type = parts[2];
         if (record.type != "A" && record.type != "AAAA") {
           usage("--record takes the type A or AAAA, not " + record.type);
         }
       }
+      if (parts.size() > 3) record.line = parts[3];
+      if (parts.size() > 4) record.line_id = parts[4];
       if (!records_given) options.records.clear();
       records_given = true;
       options.records.push_back(std::move(record));

@@ -98,7 +98,9 @@ write_config() {
 start_fakes() {
   fakes_start "$here/fake.err" "$here/fake_services" --echo-port "$ECHO_PORT" \
     --api-port "$API_PORT" --ca-out "$here/ca.pem" --token "${1:-10000,check-token}" \
-    --record example.com:home --record example.org:www --record example.com:home:AAAA ||
+    --record example.com:home --record example.org:www --record example.com:home:AAAA \
+    --record example.net:www:A:电信:10=0 --record example.net:www:A:默认:0 \
+    --record example.net:www:A:联通:10=1 ||
     { fail "the loopback fakes did not start: $fakes_error"; return 1; }
   closed_port=$fakes_closed_port
   chmod 0644 "$here/ca.pem"
@@ -325,6 +327,30 @@ check "for the timer's run the fake record API changed the AAAA record" fake_sta
 check "the timer's run stopped the service (they conflict)" is ActiveState inactive
 echo "the timer's run: $(journalctl --no-pager -q -o cat -u vantrel-update.service | grep -F 'set to' | tr '\n' ' ')" >>"$report"
 systemctl disable --now vantrel-update.timer
+
+# ---- records on several lines, under the timer's unit: the line a section names ----
+# The fakes hold www.example.net on 电信, 默认 and 联通, listed in that order, all 192.0.2.1. One
+# section names 联通, the other none: two records change, and the run says which one the second
+# took.
+write_config <<<"$full_config
+
+[domain<www-unicom>]
+domain = example.net
+prefix = www
+line = 联通
+
+[domain<www-first>]
+domain = example.net
+prefix = www"
+applied=$(fakes_stat ddns_applied)
+since=$(update_prop InvocationID)
+systemctl start vantrel-update.service
+check "records on lines: the timer's service runs" within 60 update_ran_since "$since"
+check "records on lines: the run succeeds" [ "$(update_prop Result)" = success ]
+check "records on lines: two records of www.example.net change, on two lines" \
+  fake_stat_at_least ddns_applied "$((applied + 2))"
+check "records on lines: the run says which record the section without a line took" \
+  update_journal_has 'www.example.net has 3 A records (lines 电信, 默认, 联通); the first listed, on 电信, was changed; set line = to choose'
 write_config <<<"$full_config"
 systemctl start vantrel.service
 

@@ -120,6 +120,12 @@ class FakeRecordApi : public HttpExchange {
     return table_.Value(domain, name, type);
   }
 
+  // The value of the record with id `id` in `domain`.
+  std::string ValueOf(const std::string& domain, const std::string& id) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return table_.ValueOf(domain, id);
+  }
+
   Result<std::string> PostForm(const std::string& url, const Form& form) override {
     return post(url, form);
   }

@@ -53,7 +53,7 @@ class MemoryRecordApi : public RecordApi {
 
   std::string_view Name() const override { return "Memory"; }
   Result<FoundRecord> FindRecord(const std::string& domain, const std::string& name,
-                                 const std::string& type) override {
+                                 const std::string& type, const RecordChoice&) override {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back("Find " + domain + " " + name + " " + type);
     const auto found = records_.find({domain, name, type});

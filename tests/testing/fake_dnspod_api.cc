@@ -88,6 +88,11 @@ std::string FakeDnspodApi::Value(const std::string& domain, const std::string& n
   return table_.Value(domain, name, type);
 }
 
+std::string FakeDnspodApi::ValueOf(const std::string& domain, const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  return table_.ValueOf(domain, id);
+}
+
 void FakeDnspodApi::SetFailure(const std::string& endpoint, const std::string& domain,
                                Failure failure) {
   std::lock_guard lock(mutex_);

@@ -61,6 +61,8 @@ class FakeDnspodApi {
   // The value of the first record of that name and type; empty when there is none.
   std::string Value(const std::string& domain, const std::string& name,
                     const std::string& type = "A") const;
+  // The value of the record with id `id`; empty when there is none.
+  std::string ValueOf(const std::string& domain, const std::string& id) const;
 
   // Makes `endpoint` ("Record.List", "Record.Ddns" or "Record.Modify") fail for `domain` in the
   // given way until set back to kNone.

@@ -15,8 +15,8 @@ std::string recordObject(const ApiRecord& r) {
          JsonString(r.value) + R"(,"enabled":)" + JsonString(r.enabled) + R"(,"status":)" +
          (r.enabled == "0" ? R"("disable")" : R"("enable")") + R"(,"updated_on":")" + kCreatedAt +
          R"(","name":)" + JsonString(r.name) + R"(,"line":)" + JsonString(r.line) +
-         R"(,"line_id":"0","type":)" + JsonString(r.type) + R"(,"weight":)" +
-         (r.weight.empty() ? std::string("null") : JsonString(r.weight)) +
+         R"(,"line_id":)" + JsonString(r.line_id) + R"(,"type":)" + JsonString(r.type) +
+         R"(,"weight":)" + (r.weight.empty() ? std::string("null") : JsonString(r.weight)) +
          R"(,"monitor_status":"","remark":"","use_aqb":"no","mx":"0"})";
 }
 

@@ -26,6 +26,7 @@ struct ApiRecord {
   std::string value;
   std::string type = "A";
   std::string line = "默认";
+  std::string line_id = "0";  // the line's id, as listed beside its name ("10=0")
   std::string ttl = "600";
   std::string enabled = "1";  // "0": disabled
   std::string weight{};       // empty: none ("weight":null)

@@ -60,6 +60,15 @@ std::string RecordTable::Value(const std::string& domain, const std::string& nam
   return "";
 }
 
+std::string RecordTable::ValueOf(const std::string& domain, const std::string& id) const {
+  const auto it = domains_.find(domain);
+  if (it == domains_.end()) return "";
+  for (const ApiRecord& record : it->second) {
+    if (record.id == id) return record.value;
+  }
+  return "";
+}
+
 std::optional<std::string> RecordTable::Refusal(const Form& form) const {
   if (FormField(form, "format") != "json") {
     // The provider answers in XML unless asked for JSON.

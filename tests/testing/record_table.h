@@ -33,6 +33,8 @@ class RecordTable {
   // The value of the first record of that name and type; empty when there is none.
   std::string Value(const std::string& domain, const std::string& name,
                     const std::string& type = "A") const;
+  // The value of the record with id `id`; empty when there is none.
+  std::string ValueOf(const std::string& domain, const std::string& id) const;
 
   // The reply to a call that the provider refuses before looking at records: XML when the form
   // does not ask for JSON, "Login failed" for another login. Empty for a call it takes.

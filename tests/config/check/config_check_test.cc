@@ -15,6 +15,7 @@
 
 #include "config/check/known_keys.h"
 #include "config/config.h"
+#include "config/record_choice.h"
 #include "ini/ini_document.h"
 #include "tests/testing/temp_dir.h"
 
@@ -50,14 +51,15 @@ Config DaemonConfig(const std::string& text) {
   return ConfigFromDocument(document);
 }
 
-// Whether the daemon skips a record section for its type alone, or has an interface name that
-// no lookup can find: what the check calls an error although the daemon goes on with the other
-// records.
+// Whether the daemon skips a record section for its type alone or for a choice of record it
+// cannot use, or has an interface name that no lookup can find: what the check calls an error
+// although the daemon goes on with the other records.
 bool DaemonSkipsAType(const std::string& text) {
   IniDocument document;
   document.LoadText(text);
   for (const std::string& name : document.GetNames(kRecordSectionPattern)) {
     if (!RecordTypeFromText(document.GetString(name, "type"))) return true;
+    if (FindChoiceFault(WrittenChoiceIn(document, name))) return true;
   }
   return false;
 }
@@ -68,8 +70,16 @@ bool DaemonCannotFindTheInterface(const Config& config) {
 std::vector<std::string> DaemonRecordNames(const Config& config) {
   std::vector<std::string> names;
   for (const DomainConfig& record : config.DomainList) {
-    names.push_back(record.Prefix + "." + record.Domain +
-                    (record.Type == RecordType::kAAAA ? " (AAAA)" : ""));
+    std::vector<std::string> details;
+    if (record.Type == RecordType::kAAAA) details.push_back("AAAA");
+    if (!record.Line.empty()) details.push_back("line " + record.Line);
+    if (!record.LineId.empty()) details.push_back("line id " + record.LineId);
+    if (!record.RecordId.empty()) details.push_back("record " + record.RecordId);
+    std::string name = record.Prefix + "." + record.Domain;
+    for (std::size_t i = 0; i < details.size(); ++i) {
+      name += (i == 0 ? " (" : ", ") + details[i];
+    }
+    names.push_back(details.empty() ? name : name + ")");
   }
   return names;
 }
@@ -248,6 +258,42 @@ const std::vector<CheckCase>& CheckCases() {
         "section with 'type = AAAA')",
         "f.ini:11: error: [domain<v6>] is skipped: 'type' must be 'A' or 'AAAA', not 'AAAAA' "
         "(did you mean 'AAAA'?)"}},
+      {"a record chosen by its line, its line's id or its own id",
+       std::string(kLogin) + kRecord + "line = 电信\n" +
+           "[domain<b>]\ndomain = example.com\nprefix = home\nline_id = 10=1\n" +
+           "[domain<c>]\ndomain = example.com\nprefix = home\nrecord_id = 1376209877\n",
+       {}},
+      {"choices of a record the daemon cannot use",
+       std::string(kLogin) + kRecord + "line =\n" +
+           "[domain<b>]\ndomain = example.com\nprefix = b\nline = 电信\nline_id = 10=0\n" +
+           "[domain<c>]\ndomain = example.com\nprefix = c\nline = 电信\nrecord_id = 7\n" +
+           "[domain<d>]\ndomain = example.com\nprefix = d\nrecord_id = www-7\n" +
+           "[domain<e>]\ndomain = example.com\nprefix = e\n",
+       {"f.ini:7: error: [domain<home>] is skipped: 'line' is empty: write the line's name as the "
+        "console shows it (默认, 电信, ...), or remove the key to update the first record listed",
+        "f.ini:12: error: [domain<b>] is skipped: 'line' and 'line_id' both name the line: keep "
+        "one of them",
+        "f.ini:17: error: [domain<c>] is skipped: 'record_id' names one record by itself: remove "
+        "'line'",
+        "f.ini:21: error: [domain<d>] is skipped: 'record_id' must be the record's id, decimal "
+        "digits, not 'www-7'"}},
+      {"the only record, with an empty line id",
+       std::string(kLogin) + kRecord + "line_id = \"\"\n",
+       {"f.ini:7: error: [domain<home>] is skipped: 'line_id' is empty: write the line's id as "
+        "the API lists it (0, 10=0, ...), or remove the key to update the first record listed",
+        "f.ini: error: no record section counts, so there is nothing to update: vantrel needs a "
+        "[domain<LABEL>] section with 'domain' and 'prefix'; the section on line 4 looks like a "
+        "record but does not count"}},
+      {"a line's id written as its name, and the other way round",
+       std::string(kLogin) + kRecord + "line = 10=0\n" +
+           "[domain<b>]\ndomain = example.com\nprefix = b\nline_id = 境外\n",
+       {"f.ini:7: warning: 'line' is '10=0', which looks like a line's id: write it as "
+        "'line_id', or write the line's name",
+        "f.ini:11: warning: 'line_id' is '境外', which looks like a line's name: write it as "
+        "'line', or write the line's id (0, 10=0, ...)"}},
+      {"the line key misspelt",
+       std::string(kLogin) + kRecord + "lines = 电信\n",
+       {"f.ini:7: warning: 'lines' is not read (did you mean 'line'?)"}},
       {"an interface name the kernel would refuse",
        std::string(kLogin) + "ipv6_interface = eth0:1\n" + kAaaaRecord,
        {"f.ini:4: error: 'ipv6_interface' cannot be the name of a network interface ('eth0:1'): "
@@ -306,10 +352,12 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
       {"prefix = p", "prefix = ", "Prefix = p", "prefix = www ; x", ""},
       {"", "prefix = q", "prefix =", "[domain<b>]"},
       {"", "type = A", "type = AAAA", "type =", "type = aaaa", "type = MX"},
+      {"", "line_id = 0", "record_id = 12", "line_id =", "line = 0"},
       {"[domain<b>]", "", "[common]", "[domain<a>]"},
       {"domain = e", "", "id = 3"},
       {"prefix = @", "", "prefix =", "token = u"},
       {"type = AAAA", "", "type = A", "type = \"\"", "type = AAA", "Type = AAAA", "type = A A"},
+      {"", "line = 电信", "line =", "line_id = 10=0", "record_id = 7", "record_id = 7x"},
       {"", "[common]"},
       {"", "secret_id = s", "secret_id =", "Secret_id = s", "secret_id = s\rX-Injected: 1"},
       {"", "secret_key = k", "secret_key =", "site = dnspod.com", "site = dnspod.org",
@@ -370,6 +418,15 @@ TEST(CheckConfigTextTest, ListsEachRecordWithItsType) {
   EXPECT_THAT(report.records, ElementsAre("home.example.com (AAAA)", "home.example.com"));
   EXPECT_EQ(RecordsText("f.ini", report.records),
             "f.ini: 2 records: home.example.com (AAAA), home.example.com");
+
+  // Records of one name and type on other lines, or of other ids, are told apart the same way.
+  const CheckReport chosen = CheckConfigText(
+      std::string(kLogin) + kRecord + "line = 电信\n" + kAaaaRecord + "line_id = 10=1\n" +
+      "[domain<id>]\ndomain = example.com\nprefix = home\nrecord_id = 7\n");
+  EXPECT_THAT(chosen.findings, IsEmpty());
+  EXPECT_THAT(chosen.records,
+              ElementsAre("home.example.com (line 电信)", "home.example.com (AAAA, line id 10=1)",
+                          "home.example.com (record 7)"));
 }
 
 // The names the kernel takes for a network interface, and those it refuses: an error, since

@@ -148,7 +148,7 @@ TEST_F(DnspodTest, GetRecordListPostsTheDomainAndCachesTheReply) {
 
 TEST_F(DnspodTest, FindRecordListsTheDomainOnceAndReturnsTheRecord) {
   api_.Reply(listReply({record("1376209877", "home", "A", "203.0.113.7")}));
-  const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A");
+  const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A", {});
   ASSERT_THAT(found.error, IsOk());
   EXPECT_EQ(found.value.id, "1376209877");
   EXPECT_EQ(found.value.name, "home");
@@ -162,7 +162,7 @@ TEST_F(DnspodTest, FindRecordListsTheDomainOnceAndReturnsTheRecord) {
 TEST_F(DnspodTest, UpdatePostsTheRecordsIdAndLineName) {
   api_.Reply(listReply({record("1376209877", "home", "A", "203.0.113.7")}));
   api_.Reply(kDdnsOk);
-  const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A");
+  const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A", {});
   ASSERT_THAT(found.error, IsOk());
   ASSERT_THAT(client_.SetRecord("example.com", found.value, "198.51.100.23"), IsOk());
 
@@ -182,7 +182,7 @@ TEST_F(DnspodTest, OnlyTheFirstOfTwoSameNamedARecordsIsChanged) {
     api_.Reply(listReply(
         {record("11", "home", "A", "203.0.113.7"), record("12", "home", "A", "203.0.113.8")}));
     api_.Reply(kDdnsOk);
-    const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A");
+    const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A", {});
     ASSERT_THAT(found.error, IsOk());
     ASSERT_THAT(client_.SetRecord("example.com", found.value, "198.51.100.23"), IsOk());
     EXPECT_EQ(api_.Requests().back().form.at("record_id"), std::vector<std::string>{"11"});
@@ -190,7 +190,7 @@ TEST_F(DnspodTest, OnlyTheFirstOfTwoSameNamedARecordsIsChanged) {
   // The first one is the record, whatever the second holds.
   api_.Reply(listReply(
       {record("11", "home", "A", "198.51.100.23"), record("12", "home", "A", "203.0.113.8")}));
-  const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A");
+  const Result<FoundRecord> found = client_.FindRecord("example.com", "home", "A", {});
   ASSERT_THAT(found.error, IsOk());
   EXPECT_EQ(found.value.id, "11");
   EXPECT_EQ(found.value.value, "198.51.100.23");
@@ -211,7 +211,7 @@ TEST_F(DnspodTest, FindsTheRecordOfEachTypeUnderOneName) {
       SCOPED_TRACE(type +
                    (records.front() == a ? ", the A record listed first" : ", the AAAA one first"));
       api_.Reply(listReply(records));
-      const Result<FoundRecord> found = client_.FindRecord("example.com", "home", type);
+      const Result<FoundRecord> found = client_.FindRecord("example.com", "home", type, {});
       ASSERT_THAT(found.error, IsOk());
       EXPECT_EQ(found.value.id, id);
       EXPECT_EQ(found.value.type, type);
@@ -230,12 +230,12 @@ TEST_F(DnspodTest, SetsAnAaaaRecordThroughRecordModify) {
                                             record("22", "home", "AAAA", "2001:db8::7", "120")};
   api_.Reply(listReply(records));
   api_.Reply(kModifyOk);
-  const Result<FoundRecord> aaaa = client_.FindRecord("example.com", "home", "AAAA");
+  const Result<FoundRecord> aaaa = client_.FindRecord("example.com", "home", "AAAA", {});
   ASSERT_THAT(aaaa.error, IsOk());
   ASSERT_THAT(client_.SetRecord("example.com", aaaa.value, "2001:db8::23"), IsOk());
   api_.Reply(listReply(records));
   api_.Reply(kDdnsOk);
-  const Result<FoundRecord> a = client_.FindRecord("example.com", "home", "A");
+  const Result<FoundRecord> a = client_.FindRecord("example.com", "home", "A", {});
   ASSERT_THAT(a.error, IsOk());
   ASSERT_THAT(client_.SetRecord("example.com", a.value, "198.51.100.23"), IsOk());
 
@@ -300,7 +300,7 @@ TEST_F(DnspodTest, ChoosesTheARecordWhereverItStands) {
     FakeApi api;
     DNSPod client(kLogin, api, kApi);
     api.Reply(listReply(c.records));
-    const Result<FoundRecord> found = client.FindRecord("example.com", "home", "A");
+    const Result<FoundRecord> found = client.FindRecord("example.com", "home", "A", {});
     EXPECT_THAT(api.Urls(), ElementsAre(kListUrl));
     if (c.chosen.empty()) {
       EXPECT_TRUE(found.error.IsNotFound());
@@ -330,7 +330,7 @@ TEST_F(DnspodTest, RecordNotFoundNamesTheRecordsOfThatType) {
   for (const auto& c : cases) {
     api_.Reply(listReply(c.records));
     EXPECT_THAT(
-        client_.FindRecord("example.com", "home", "A").error,
+        client_.FindRecord("example.com", "home", "A", {}).error,
         FailsAs(ErrorKind::kNotFound, "",
                 std::string("record not found: no A record named home in example.com ") + c.names));
   }
@@ -339,7 +339,7 @@ TEST_F(DnspodTest, RecordNotFoundNamesTheRecordsOfThatType) {
 TEST_F(DnspodTest, ListWithoutRecordsMeansRecordNotFound) {
   const char empty[] = R"({"status":{"code":"1","message":"Action completed successful"}})";
   api_.Reply(empty);
-  EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error,
+  EXPECT_THAT(client_.FindRecord("example.com", "home", "A", {}).error,
               FailsAs(ErrorKind::kNotFound, "",
                       "record not found: no A record named home in example.com (no A records "
                       "there)"));
@@ -393,7 +393,7 @@ TEST_F(DnspodTest, FailedListLeavesTheCacheAsItWas) {
 
   // A search that fails at its list sends nothing more.
   api_.Reply(R"({"status":{"code":"-1","message":"login failed"}})");
-  EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error, FailsWith("login failed"));
+  EXPECT_THAT(client_.FindRecord("example.com", "home", "A", {}).error, FailsWith("login failed"));
   EXPECT_EQ(api_.Requests().back().url, kListUrl);
   EXPECT_FALSE(before.expired());
 
@@ -454,10 +454,10 @@ TEST_F(DnspodTest, ExchangeErrorOfTheListIsPassedOn) {
   const std::weak_ptr<const RecordList> cached = std::exchange(fetched, nullptr);
 
   api_.Fail("Could not resolve host: api.test");
-  EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error,
+  EXPECT_THAT(client_.FindRecord("example.com", "home", "A", {}).error,
               FailsAs(ErrorKind::kNoAnswer, "", "Could not resolve host: api.test"));
   api_.Fail("");
-  EXPECT_THAT(client_.FindRecord("example.com", "home", "A").error,
+  EXPECT_THAT(client_.FindRecord("example.com", "home", "A", {}).error,
               FailsAs(ErrorKind::kNoAnswer, "", ""));
   // Nothing was stored in place of the list before.
   EXPECT_FALSE(cached.expired());
@@ -519,7 +519,7 @@ TEST_F(DnspodTest, TellsARefusedAccountFromOtherFailures) {
       } else {
         api.Reply(c.reply);
       }
-      const Error error = call == 0   ? client.FindRecord("example.com", "home", "A").error
+      const Error error = call == 0   ? client.FindRecord("example.com", "home", "A", {}).error
                           : call == 1 ? client.SetRecord("example.com", found, "198.51.100.23")
                                       : client.SetRecord("example.com", found_aaaa, "2001:db8::1");
       EXPECT_THAT(error, FailsAs(c.kind, c.code, c.message)) << kCalls[call];
@@ -537,7 +537,7 @@ TEST_F(DnspodTest, TellsARefusedAccountFromOtherFailures) {
   EXPECT_THAT(client_.SetRecord("example.com", found, "198.51.100.23"),
               FailsAs(kAccountRefused, "-1", "登录失败"));
   api_.Reply("<html>");
-  const Error undecodable = client_.FindRecord("example.com", "home", "A").error;
+  const Error undecodable = client_.FindRecord("example.com", "home", "A", {}).error;
   EXPECT_TRUE(undecodable.IsNoAnswer()) << undecodable.Message();
 }
 
@@ -584,7 +584,7 @@ TEST_F(DnspodWithRecordTableTest, FindsARecordPastTheFirstPage) {
   }
   table_.Add("example.com", {.id = "40", .name = "far", .value = "192.0.2.4"});
 
-  const Result<FoundRecord> far = client_.FindRecord("example.com", "far", "A");
+  const Result<FoundRecord> far = client_.FindRecord("example.com", "far", "A", {});
   ASSERT_THAT(far.error, IsOk());
   EXPECT_EQ(far.value.id, "40");
   EXPECT_EQ(far.value.value, "192.0.2.4");
@@ -595,14 +595,14 @@ TEST_F(DnspodWithRecordTableTest, FindsARecordPastTheFirstPage) {
 
   // A record on the first page costs one call, however long the list.
   lists_.clear();
-  ASSERT_THAT(client_.FindRecord("example.com", "home", "A").error, IsOk());
+  ASSERT_THAT(client_.FindRecord("example.com", "home", "A", {}).error, IsOk());
   EXPECT_THAT(lists_, ElementsAre(listForm()));
   EXPECT_EQ(further_pages_, 2u);
 
   // A missing record is missing once every page has been read; the message names the records
   // of that type on all of them.
   lists_.clear();
-  EXPECT_THAT(client_.FindRecord("example.com", "gone", "A").error,
+  EXPECT_THAT(client_.FindRecord("example.com", "gone", "A", {}).error,
               FailsAs(ErrorKind::kNotFound, "",
                       "record not found: no A record named gone in example.com (A records "
                       "there: home, www1, www2, www3, far)"));
@@ -611,7 +611,7 @@ TEST_F(DnspodWithRecordTableTest, FindsARecordPastTheFirstPage) {
   // The first match decides, also without the id a change needs; the message still names the
   // records of every page read.
   table_.Add("example.com", {.id = "", .name = "noid", .value = "192.0.2.9"});
-  EXPECT_THAT(client_.FindRecord("example.com", "noid", "A").error,
+  EXPECT_THAT(client_.FindRecord("example.com", "noid", "A", {}).error,
               FailsAs(ErrorKind::kNotFound, "",
                       "record not found: no A record named noid in example.com (A records "
                       "there: home, www1, www2, www3, far)"));
@@ -628,7 +628,7 @@ TEST_F(DnspodWithRecordTableTest, ReadsAtMostItsPagesPerSearch) {
   }
   const std::string total = std::to_string(kMaxListPages + 4);
   EXPECT_THAT(
-      client_.FindRecord("example.com", "www", "A").error,
+      client_.FindRecord("example.com", "www", "A", {}).error,
       FailsAs(ErrorKind::kNotFound, "",
               "record not found: no A record named www in example.com (A records there: "
               "home); only the first " +
@@ -676,7 +676,7 @@ TEST_F(DnspodTest, AFurtherPageThatFailsFailsTheSearch) {
     } else {
       api.Reply(c.second);
     }
-    EXPECT_THAT(client.FindRecord("example.com", "far", "A").error, c.want);
+    EXPECT_THAT(client.FindRecord("example.com", "far", "A", {}).error, c.want);
     ASSERT_EQ(api.Requests().size(), 2u);
     EXPECT_EQ(api.Requests()[1].form.at("offset"), std::vector<std::string>{"2"});
     EXPECT_EQ(api.Requests()[1].form.at("length"), std::vector<std::string>{"2"});
@@ -701,7 +701,7 @@ TEST_F(DnspodWithRecordTableTest, AChangeKeepsTheRecordsStatusAndWeight) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const testing::ApiRecord before = *table_.Find("example.com", c.name, "AAAA");
-    const Result<FoundRecord> found = client_.FindRecord("example.com", c.name, "AAAA");
+    const Result<FoundRecord> found = client_.FindRecord("example.com", c.name, "AAAA", {});
     ASSERT_THAT(found.error, IsOk());
     std::optional<Form> sent;
     FormPostExchange watched{[&](const std::string& url, const Form& form) {
@@ -768,7 +768,7 @@ TEST_F(DnspodTest, AnAaaaRecordWhoseStateCannotBeKeptIsNotChanged) {
     FakeApi api;
     DNSPod client(kLogin, api, kApi);
     api.Reply(listReply({c.listed}));
-    const Result<FoundRecord> found = client.FindRecord("example.com", "home", "AAAA");
+    const Result<FoundRecord> found = client.FindRecord("example.com", "home", "AAAA", {});
     ASSERT_THAT(found.error, IsOk());
     if (c.error.empty()) api.Reply(kModifyOk);
     const Error error = client.SetRecord("example.com", found.value, "2001:db8::23");
@@ -784,21 +784,21 @@ TEST_F(DnspodTest, AnAaaaRecordWhoseStateCannotBeKeptIsNotChanged) {
 }
 
 TEST_F(DnspodWithRecordTableTest, SetsEachTypeThroughItsOwnCall) {
-  const Result<FoundRecord> aaaa = client_.FindRecord("example.com", "home", "AAAA");
+  const Result<FoundRecord> aaaa = client_.FindRecord("example.com", "home", "AAAA", {});
   ASSERT_THAT(aaaa.error, IsOk());
   ASSERT_THAT(client_.SetRecord("example.com", aaaa.value, "2001:db8::23"), IsOk());
   EXPECT_EQ(table_.Value("example.com", "home", "AAAA"), "2001:db8::23");
   EXPECT_EQ(table_.Value("example.com", "home"), "203.0.113.7");
   EXPECT_EQ(table_.applied_changes(), 1u);
 
-  const Result<FoundRecord> a = client_.FindRecord("example.com", "home", "A");
+  const Result<FoundRecord> a = client_.FindRecord("example.com", "home", "A", {});
   ASSERT_THAT(a.error, IsOk());
   ASSERT_THAT(client_.SetRecord("example.com", a.value, "198.51.100.23"), IsOk());
   EXPECT_EQ(table_.Value("example.com", "home"), "198.51.100.23");
   EXPECT_EQ(table_.Value("example.com", "home", "AAAA"), "2001:db8::23");
   EXPECT_EQ(table_.applied_changes(), 2u);
 
-  const Result<FoundRecord> again = client_.FindRecord("example.com", "home", "AAAA");
+  const Result<FoundRecord> again = client_.FindRecord("example.com", "home", "AAAA", {});
   ASSERT_THAT(again.error, IsOk());
   EXPECT_EQ(again.value.value, "2001:db8::23");
   EXPECT_EQ(again.value.ttl, "120");
@@ -911,7 +911,7 @@ TEST(ConcurrentDnspodTest, SnapshotsStayWholeAndUnchanged) {
         std::shared_ptr<const RecordList> snapshot;
         const bool search = (i + t) % 2 == 0;
         if (search) {
-          const Result<FoundRecord> found = client.FindRecord("example.com", "home", "A");
+          const Result<FoundRecord> found = client.FindRecord("example.com", "home", "A", {});
           error = found.error.ok() ? client.SetRecord("example.com", found.value, "192.0.2.1")
                                    : found.error;
         } else {

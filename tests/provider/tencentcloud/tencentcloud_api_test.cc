@@ -59,7 +59,7 @@ TEST_F(TencentCloudApiTest, FindsTheRecordAndSetsItsValue) {
   TencentCloudApi records = clientOf(api);
   EXPECT_EQ(records.Name(), "Tencent Cloud");
 
-  const Result<FoundRecord> found = records.FindRecord("example.com", "home", "A");
+  const Result<FoundRecord> found = records.FindRecord("example.com", "home", "A", {});
   ASSERT_THAT(found.error, IsOk());
   EXPECT_EQ(found.value.name, "home");
   EXPECT_EQ(found.value.value, "198.51.100.1");
@@ -74,7 +74,7 @@ TEST_F(TencentCloudApiTest, FindsTheRecordAndSetsItsValue) {
   EXPECT_EQ(calls.back().action, "ModifyDynamicDNS");
   EXPECT_THAT(calls.back().body, ::testing::HasSubstr(R"("Ttl":600)"));
 
-  const Result<FoundRecord> again = records.FindRecord("example.com", "home", "A");
+  const Result<FoundRecord> again = records.FindRecord("example.com", "home", "A", {});
   ASSERT_THAT(again.error, IsOk());
   EXPECT_EQ(again.value.value, "203.0.113.7");
   EXPECT_EQ(again.value.id, found.value.id);
@@ -94,7 +94,7 @@ TEST_F(TencentCloudApiTest, FindsAnAaaaRecordAndSetsItsIpv6Address) {
   ASSERT_TRUE(api.ready()) << api.StartError();
   TencentCloudApi records = clientOf(api);
 
-  const Result<FoundRecord> found = records.FindRecord("example.com", "home", "AAAA");
+  const Result<FoundRecord> found = records.FindRecord("example.com", "home", "AAAA", {});
   ASSERT_THAT(found.error, IsOk());
   EXPECT_EQ(found.value.type, "AAAA");
   EXPECT_EQ(found.value.value, "2001:db8::1");
@@ -104,11 +104,11 @@ TEST_F(TencentCloudApiTest, FindsAnAaaaRecordAndSetsItsIpv6Address) {
   EXPECT_EQ(refused.Kind(), ErrorKind::kRejected);
   EXPECT_EQ(refused.Code(), "InvalidParameter.RecordValueInvalid");
 
-  const Result<FoundRecord> aaaa = records.FindRecord("example.com", "home", "AAAA");
+  const Result<FoundRecord> aaaa = records.FindRecord("example.com", "home", "AAAA", {});
   ASSERT_THAT(aaaa.error, IsOk());
   EXPECT_EQ(aaaa.value.id, found.value.id);
   EXPECT_EQ(aaaa.value.value, "2001:db8::23");
-  const Result<FoundRecord> a = records.FindRecord("example.com", "home", "A");
+  const Result<FoundRecord> a = records.FindRecord("example.com", "home", "A", {});
   ASSERT_THAT(a.error, IsOk());
   EXPECT_NE(a.value.id, found.value.id);
   EXPECT_EQ(a.value.value, "198.51.100.1");
@@ -137,28 +137,29 @@ TEST_F(TencentCloudApiTest, FailuresHaveTheKindsTheRunActsOn) {
   ASSERT_TRUE(api.ready()) << api.StartError();
   TencentCloudApi records = clientOf(api);
 
-  const Error missing = records.FindRecord("example.com", "home", "A").error;
+  const Error missing = records.FindRecord("example.com", "home", "A", {}).error;
   EXPECT_TRUE(missing.IsNotFound());
   EXPECT_THAT(missing, ::vantrel::testing::FailsWith(
                            HasSubstr("record not found: no A record named home in example.com")));
 
-  const Error limited = records.FindRecord("limited.example", "home", "A").error;
+  const Error limited = records.FindRecord("limited.example", "home", "A", {}).error;
   EXPECT_EQ(limited.Kind(), ErrorKind::kAccountHeld);
   EXPECT_EQ(limited.Code(), "RequestLimitExceeded");
 
   // A CAM policy that leaves the domain out fails that domain's record alone.
-  EXPECT_EQ(records.FindRecord("denied.example", "home", "A").error.Kind(), ErrorKind::kRejected);
-  EXPECT_TRUE(records.FindRecord("broken.example", "home", "A").error.IsNoAnswer());
+  EXPECT_EQ(records.FindRecord("denied.example", "home", "A", {}).error.Kind(),
+            ErrorKind::kRejected);
+  EXPECT_TRUE(records.FindRecord("broken.example", "home", "A", {}).error.IsNoAnswer());
 
   // A wrong key: the fake's own check of the signature refuses it.
   TencentCloudApi wrong_key = clientOf(api, "not-the-key-0123456789abcdefghijk");
-  const Error refused = wrong_key.FindRecord("limited.example", "home", "A").error;
+  const Error refused = wrong_key.FindRecord("limited.example", "home", "A", {}).error;
   EXPECT_EQ(refused.Kind(), ErrorKind::kAccountRefused);
   EXPECT_EQ(refused.Code(), "AuthFailure.SignatureFailure");
 
   // A clock an hour off: the reason says so.
   TencentCloudApi late = clientOf(api, kSecretKey, -3600);
-  const Error expired = late.FindRecord("limited.example", "home", "A").error;
+  const Error expired = late.FindRecord("limited.example", "home", "A", {}).error;
   EXPECT_EQ(expired.Code(), "AuthFailure.SignatureExpire");
   EXPECT_EQ(expired.Kind(), ErrorKind::kRejected);  // the clock's fault, not the key's
   EXPECT_THAT(expired, ::vantrel::testing::FailsWith(HasSubstr("clock")));
@@ -177,7 +178,7 @@ TEST_F(TencentCloudApiTest, AnUnreachableEndpointIsNoAnswer) {
   const Result<ApiEndpoint> endpoint = ParseApiEndpoint(origin);
   ASSERT_THAT(endpoint.error, IsOk());
   TencentCloudApi records(kSecretId, kSecretKey, endpoint.value, *client_, WallClockSeconds);
-  const Error error = records.FindRecord("example.com", "home", "A").error;
+  const Error error = records.FindRecord("example.com", "home", "A", {}).error;
   EXPECT_TRUE(error.IsNoAnswer());
   EXPECT_FALSE(error.Code().empty());
 }
@@ -203,7 +204,7 @@ TEST_F(TencentCloudApiTest, ASecretIdOfOtherCharactersSendsNothing) {
     SCOPED_TRACE(secret_id);
     TencentCloudApi records(secret_id, kSecretKey, endpoint.value, *client_, WallClockSeconds);
     const std::string why = "the SecretId holds a character other than a letter or digit";
-    EXPECT_THAT(records.FindRecord("example.com", "www", "A").error,
+    EXPECT_THAT(records.FindRecord("example.com", "www", "A", {}).error,
                 ::vantrel::testing::FailsWith(why));
     const FoundRecord record{"1", "www", "A", "1.1.1.1", "\xE9\xBB\x98\xE8\xAE\xA4", "0", "600"};
     EXPECT_THAT(records.SetRecord("example.com", record, "203.0.113.7"),
