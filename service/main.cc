@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   Logger logger(progress.TimedSink(StandardErrorSink), SystemTime);
   HttpClient http_client(BuiltInHttpSettings());
   SharedRunState run_state;
-  Updater updater(config, http_client, logger, BuiltInEndpoints(), run_state, &progress);
+  Updater updater(config, http_client, logger, BuiltInEndpoints(), run_state, &progress,
+                  /*dry_run=*/false, &clock);
   // On the schedule's own thread: the pings stop when the schedule or the runs do.
   Watchdog watchdog(
       progress, [&notifier] { notifier.Watchdog(); },
