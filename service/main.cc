@@ -10,6 +10,7 @@
 #include "provider/http/http_exchange.h"
 #include "service/banner.h"
 #include "service/fd_output.h"
+#include "service/heartbeat.h"
 #include "service/logger.h"
 #include "service/process_safety.h"
 #include "service/program_run.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   SharedRunState run_state;
   Updater updater(config, http_client, logger, BuiltInEndpoints(), run_state, &progress,
                   /*dry_run=*/false, &clock);
+  Heartbeat heartbeat(http_client, clock, config.HeartbeatUrl, config.HeartbeatFailUrl);
   // On the schedule's own thread: the pings stop when the schedule or the runs do.
   Watchdog watchdog(
       progress, [&notifier] { notifier.Watchdog(); },
@@ -53,5 +55,5 @@ int main(int argc, char** argv) {
   watchdog.PingIfHealthy();
   // The grid starts at the first wait, which follows the first start at once.
   Ticker ticker(kRunPeriod, clock);
-  RunSchedule([&] { StartUpdateRun(updater, notifier); }, watchdog.Ticks(ticker, clock));
+  RunSchedule([&] { StartUpdateRun(updater, heartbeat, notifier); }, watchdog.Ticks(ticker, clock));
 }
