@@ -1,7 +1,8 @@
 // The update run: the unit of work that the schedule starts at start-up and every 30 seconds.
-// It asks for the public address, and when it differs from the last one that was applied,
-// has the record API (provider/record_api.h) update every configured record, logging one line
-// per record.
+// It asks for the public address, and when it differs from the last one that was applied, or
+// a check of the records is due (service/record_recheck.h), has the record API
+// (provider/record_api.h) update every configured record that differs, logging one line per
+// record.
 #pragma once
 
 #include <functional>

@@ -200,7 +200,9 @@ TEST_F(RecordRecheckTest, TheRequestFileAsksForACheckAtOnce) {
 
 // A run that waited for the record phase while a check ran finds the records just checked: it
 // logs "unchanged" and lists nothing, so overlapping runs make one check between them.
-TEST_F(RecordRecheckTest, ARunWaitingBehindACheckDoesNotCheckAgain) {
+using ConcurrentRecordRecheckTest = RecordRecheckTest;
+
+TEST_F(ConcurrentRecordRecheckTest, ARunWaitingBehindACheckDoesNotCheckAgain) {
   Checking(1h);
   Run();
   api_.TakeRequests();
