@@ -2,7 +2,7 @@
 // failed: Healthchecks (its ping URL, and the same URL with "/fail" for a failure,
 // https://healthchecks.io/docs/signaling_failures/) or an Uptime Kuma push monitor (the push URL
 // as its web interface gives it, "https://HOST/api/push/TOKEN?status=up&msg=OK&ping=", and with
-// "status=down" for a failure; https://github.com/louislam/uptime-kuma/issues/279).
+// "status=down" for a failure, as https://github.com/louislam/uptime-kuma serves them).
 //
 // After each run: when every record holds its address (the run applied it, found it in place or
 // found the address unchanged), `url` is fetched, at most once every kMinGap; when a record or
