@@ -1,5 +1,7 @@
 #include "config/config.h"
 
+#include <utility>
+
 #include "config/record_choice.h"
 #include "ini/ini_document.h"
 #include "support/text.h"
@@ -59,6 +61,12 @@ Config ConfigFromDocument(const IniDocument& ini) {
   config.SecretKey = ini.GetString(kCommonSection, "secret_key");
   config.Site = SiteFromText(ini.GetString(kCommonSection, "site"));
   config.Ipv6Interface = ini.GetString(kCommonSection, "ipv6_interface");
+  config.Recheck = ParseRecheck(ini.GetString(kCommonSection, "recheck")).interval;
+  for (auto [key, url] : {std::pair{"heartbeat_url", &config.HeartbeatUrl},
+                          std::pair{"heartbeat_fail_url", &config.HeartbeatFailUrl}}) {
+    std::string value = ini.GetString(kCommonSection, key);
+    if (HeartbeatUrlFault(value).empty()) *url = std::move(value);
+  }
 
   // Loading goes on without a login; Empty() then reports the Config as unusable.
   for (const std::string& name : ini.GetNames(kRecordSectionPattern)) {

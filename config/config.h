@@ -1,12 +1,14 @@
 // vantrel's configuration: the command line (one option, -c) and the INI file it names.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/command_line.h"
+#include "config/common_options.h"
 #include "config/relative_file.h"
 
 namespace vantrel {
@@ -82,6 +84,14 @@ struct Config {
   // [common] ipv6_interface: the network interface whose global address the AAAA records get;
   // empty: the IPv6 echo service is asked instead.
   std::string Ipv6Interface{};
+  // [common] recheck: how often the records are listed although the address is unchanged, so
+  // that one changed behind vantrel's back is put back (ParseRecheck); nullopt: never.
+  std::optional<std::chrono::seconds> Recheck = kDefaultRecheck;
+  // [common] heartbeat_url and heartbeat_fail_url: fetched after runs that kept every record, and
+  // after runs that failed one (service/heartbeat.h); empty when unset or unusable
+  // (HeartbeatUrlFault). Secrets: never logged or shown whole.
+  std::string HeartbeatUrl{};
+  std::string HeartbeatFailUrl{};
 
   // True when the token API is used: the login is "<id>,<token>".
   bool UsesToken() const { return !LoginToken.empty(); }

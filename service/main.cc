@@ -10,11 +10,13 @@
 #include "provider/http/http_exchange.h"
 #include "service/banner.h"
 #include "service/fd_output.h"
+#include "service/heartbeat.h"
 #include "service/logger.h"
 #include "service/process_safety.h"
 #include "service/program_run.h"
 #include "service/run_progress.h"
 #include "service/schedule.h"
+#include "service/service_presence.h"
 #include "service/systemd_notifier.h"
 #include "service/watchdog.h"
 
@@ -43,7 +45,18 @@ int main(int argc, char** argv) {
   Logger logger(progress.TimedSink(StandardErrorSink), SystemTime);
   HttpClient http_client(BuiltInHttpSettings());
   SharedRunState run_state;
-  Updater updater(config, http_client, logger, BuiltInEndpoints(), run_state, &progress);
+  // Under the packaged unit: the runtime directory through which `vantrelctl update` learns of
+  // this service and asks it for a check (service/service_presence.h). Without its file the
+  // service still runs; the command then only says nothing of it.
+  const char* runtime_directory = std::getenv("RUNTIME_DIRECTORY");
+  std::string check_request_file;
+  if (runtime_directory != nullptr && runtime_directory[0] == '/') {
+    (void)AnnounceServiceRecords(runtime_directory, config);
+    check_request_file = CheckRequestFile(runtime_directory);
+  }
+  Updater updater(config, http_client, logger, BuiltInEndpoints(), run_state, &progress,
+                  /*dry_run=*/false, &clock, check_request_file);
+  Heartbeat heartbeat(http_client, clock, config.HeartbeatUrl, config.HeartbeatFailUrl);
   // On the schedule's own thread: the pings stop when the schedule or the runs do.
   Watchdog watchdog(
       progress, [&notifier] { notifier.Watchdog(); },
@@ -52,5 +65,5 @@ int main(int argc, char** argv) {
   watchdog.PingIfHealthy();
   // The grid starts at the first wait, which follows the first start at once.
   Ticker ticker(kRunPeriod, clock);
-  RunSchedule([&] { StartUpdateRun(updater, notifier); }, watchdog.Ticks(ticker, clock));
+  RunSchedule([&] { StartUpdateRun(updater, heartbeat, notifier); }, watchdog.Ticks(ticker, clock));
 }

@@ -4,13 +4,14 @@
 
 namespace vantrel {
 
-void RunAndReport(Updater& updater, SystemdNotifier& notifier) {
-  notifier.RunStatus(updater.Run());
+void RunAndReport(Updater& updater, Heartbeat& heartbeat, SystemdNotifier& notifier) {
+  const RunOutcome outcome = updater.Run();
+  notifier.RunStatus(outcome, heartbeat.AfterRun(outcome));
 }
 
-void StartUpdateRun(Updater& updater, SystemdNotifier& notifier) {
+void StartUpdateRun(Updater& updater, Heartbeat& heartbeat, SystemdNotifier& notifier) {
   // When no thread can be had this tick starts nothing; the next tick tries again.
-  StartDetached([&updater, &notifier] { RunAndReport(updater, notifier); });
+  StartDetached([&updater, &heartbeat, &notifier] { RunAndReport(updater, heartbeat, notifier); });
 }
 
 }  // namespace vantrel

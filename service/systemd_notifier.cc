@@ -55,11 +55,13 @@ void SystemdNotifier::NothingConfigured() {
 
 void SystemdNotifier::Watchdog() { send("WATCHDOG=1"); }
 
-void SystemdNotifier::RunStatus(const RunOutcome& outcome) {
+void SystemdNotifier::RunStatus(const RunOutcome& outcome, const std::string& note) {
   if (!Active()) return;
   std::lock_guard<std::mutex> lock(status_mutex_);
-  const std::string line = tracker_.Line(outcome, std::chrono::system_clock::now());
-  if (!line.empty()) send("STATUS=" + line);
+  std::string line = tracker_.Line(outcome, std::chrono::system_clock::now());
+  if (line.empty()) return;
+  if (!note.empty()) line += "; " + note;
+  send("STATUS=" + line);
 }
 
 }  // namespace vantrel

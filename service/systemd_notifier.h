@@ -32,8 +32,9 @@ class SystemdNotifier {
   // WATCHDOG=1: the schedule is alive and its runs make progress (service/watchdog.h).
   void Watchdog();
 
-  // STATUS=: the status line for the latest run's `outcome` (service/status_line.h).
-  void RunStatus(const RunOutcome& outcome);
+  // STATUS=: the status line for the latest run's `outcome` (service/status_line.h), with
+  // `note` after "; " when there is one (a heartbeat not delivered, service/heartbeat.h).
+  void RunStatus(const RunOutcome& outcome, const std::string& note = {});
 
  private:
   void send(const std::string& state) const;

@@ -83,6 +83,11 @@ bool holds(RecordType type, const std::string& value, const std::string& ip) {
   return held && wanted && *held == *wanted;
 }
 
+// Whether a check of the records of `type` is due although the address is the remembered one.
+bool checkDue(const UpdateRunContext& context, RecordType type) {
+  return context.recheck != nullptr && context.recheck->Due(type);
+}
+
 // One record type's part of a run.
 struct TypeRun {
   RecordType type;
@@ -105,8 +110,10 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
   const std::string& ip = result.ip;
   RunOrder& order = *context.run_order;
   const RunOrder::Ticket ticket = phase.ticket;
-  // The run that held the phase before may have just brought every record to this address.
-  if (ip == run.memory->Get()) {
+  // The run that held the phase before may have just brought every record to this address, or
+  // checked them.
+  const bool check = ip == run.memory->Get();
+  if (check && !checkDue(context, run.type)) {
     result = unchanged(context, std::move(result));
     return;
   }
@@ -115,6 +122,7 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
   run.memory->Set(std::string());
 
   bool all_succeeded = true;
+  bool logged = false;
   // Once DNSPod has refused the account, every further call would be refused too, and each
   // counts towards its lock of the API login: the pause keeps them back, from this run's next
   // record on, and from whichever run it covers.
@@ -173,10 +181,13 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
     }
     const bool succeeded = error.ok();
     if (!succeeded) report.result = RunOutcome::RecordReport::Result::kFailed;
-    // The error's own text is never logged: one fixed line per record. A dry run logs nothing.
+    // The error's own text is never logged: one fixed line per record. A dry run logs nothing,
+    // a check nothing for a record that was already right.
     const char* message = succeeded ? kRefreshedMessage : kFailedMessage;
-    if (!context.dry_run) {
+    const bool in_place = check && report.result == RunOutcome::RecordReport::Result::kHeld;
+    if (!context.dry_run && !in_place) {
       context.logger->Log(FormatMessage(message, {ip, record.Prefix, record.Domain}));
+      logged = true;
     }
     result.reports.push_back(std::move(report));
     ++result.records;
@@ -190,8 +201,13 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
   // Remember the address only when every record holds it; otherwise the memory stays empty, so
   // the next run goes to the records again, even if the address returns to an earlier one. A
   // dry run changed nothing, so it has nothing to remember.
-  if (all_succeeded && !context.dry_run) run.memory->Set(ip);
   result.kind = RunOutcome::Kind::kRecordsTried;
+  if (all_succeeded && !context.dry_run) {
+    run.memory->Set(ip);
+    if (context.recheck != nullptr) context.recheck->Confirmed(run.type);
+    // A check that found every record in place says so as an unchanged run does.
+    if (check && !logged) result = unchanged(context, std::move(result));
+  }
 }
 
 // The record types of a run, A first: A when there are A records or no AAAA records (a
@@ -240,7 +256,7 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
     order.Looked(ticket, lookup.value, run.type);
     result.ip = std::move(lookup.value);
     // One read under the lock; the network calls below run without it.
-    if (result.ip == run.memory->Get()) {
+    if (result.ip == run.memory->Get() && !checkDue(context, run.type)) {
       result = unchanged(context, std::move(result));
     } else {
       run.pending = true;

@@ -1,7 +1,8 @@
 // The update run: the unit of work that the schedule starts at start-up and every 30 seconds.
-// It asks for the public address, and when it differs from the last one that was applied,
-// has the record API (provider/record_api.h) update every configured record, logging one line
-// per record.
+// It asks for the public address, and when it differs from the last one that was applied, or
+// a check of the records is due (service/record_recheck.h), has the record API
+// (provider/record_api.h) update every configured record that differs, logging one line per
+// record.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include "provider/record_api.h"
 #include "service/logger.h"
 #include "service/record_api_pause.h"
+#include "service/record_recheck.h"
 #include "service/run_order.h"
 #include "service/run_outcome.h"
 #include "service/run_progress.h"
@@ -52,6 +54,9 @@ struct UpdateRunContext {
   // record. Needed only when the configuration has AAAA records.
   std::function<Result<std::string>()> lookup_public_ipv6{};
   LastPublicNetworkIp* last_public_network_ipv6 = nullptr;
+  // When a run whose address is the remembered one still lists the records, to put back any
+  // that was changed behind vantrel's back (the program's: hourly by default); null: never.
+  RecordRecheck* recheck = nullptr;
 };
 
 // How a record is named to people: "home.example.com", and "example.com" for the prefix "@".
@@ -80,11 +85,16 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 //  1. re-reads the local time zone, so that the log follows a change of the system's zone;
 //  2. takes its ticket from context.run_order and asks context.lookup_public_ip for the address;
 //     on failure the run ends without a word; otherwise it reports the address to run_order;
-//  3. when the address equals the remembered one, logs kUnchangedMessage and ends;
+//  3. when the address equals the remembered one and context.recheck says no check is due, logs
+//     kUnchangedMessage and ends;
 //  4. otherwise enters the record phase (one run at a time, at most one waiting; a run turned
-//     away ends as overtaken). Once in, it compares the remembered address again (the run before
-//     may have just applied this address: kUnchangedMessage, no request), then clears the
-//     memory, so that no run concludes "unchanged" from it while records change;
+//     away ends as overtaken). Once in, it compares the remembered address and asks
+//     context.recheck again (the run before may have just applied this address, or checked the
+//     records: kUnchangedMessage, no request), then clears the memory, so that no run concludes
+//     "unchanged" from it while records change. A run that came in with the remembered address
+//     is a check: it goes through step 5 as any run does but logs no line for a record that
+//     already holds the address, and when that is every record, logs kUnchangedMessage instead
+//     (its outcome is then kUnchanged);
 //  5. for every record of config.DomainList in order (duplicates too), has `records` find the
 //     record of its type named by its prefix (on the line, or of the id, that the record section
 //     chooses) and, only when its value differs, set it to the address;
@@ -92,8 +102,9 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 //     context.record_api_pause keeps from the API (the API refused the account, in this run or
 //     before it) is logged as failed without a request, and a refusal starts or lengthens the
 //     pause; a run that the API answered otherwise ends the pause's sequence;
-//  6. remembers the address when every record succeeded and leaves the memory empty otherwise,
-//     so a record that failed is tried again by the next run. A pause begins only in a run
+//  6. remembers the address when every record succeeded (and tells context.recheck, so the
+//     next check comes an interval later) and leaves the memory empty otherwise, so a record
+//     that failed is tried again by the next run. A pause begins only in a run
 //     that cleared the memory and failed a record, so the runs it holds back find the memory
 //     empty and log their records as failed rather than "unchanged".
 // Before each record, and before each change request once the record's list has come, the run

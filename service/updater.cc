@@ -42,14 +42,23 @@ std::unique_ptr<RecordApi> makeRecordApi(const Config& config, HttpExchange& exc
       WallClockSeconds);
 }
 
+// The steady clock, for updaters not given one; it holds no state.
+MonotonicClock& steadyClock() {
+  static SteadyMonotonicClock clock;
+  return clock;
+}
+
 }  // namespace
 
 Updater::Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoints endpoints,
-                 SharedRunState& state, RunProgress* progress, bool dry_run)
+                 SharedRunState& state, RunProgress* progress, bool dry_run, MonotonicClock* clock,
+                 std::string check_request_file)
     : config_(std::move(config)),
       exchange_(exchange),
       endpoints_(std::move(endpoints)),
       record_api_(makeRecordApi(config_, exchange_, endpoints_, progress)),
+      recheck_(clock != nullptr ? *clock : steadyClock(), config_.Recheck,
+               std::move(check_request_file)),
       context_{
           .lookup_public_ip =
               [this] { return GetPublicNetworkIp(exchange_, endpoints_.public_ip_echo_url); },
@@ -66,6 +75,7 @@ Updater::Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoint
             return GetPublicNetworkIpv6(exchange_, endpoints_.public_ipv6_echo_url);
           },
           .last_public_network_ipv6 = &state.last_public_network_ipv6,
+          .recheck = &recheck_,
       } {}
 
 RunOutcome Updater::Run() { return UpdateDnspodDdnsRecord(context_, *record_api_, config_); }

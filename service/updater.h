@@ -12,9 +12,11 @@
 #include "provider/record_api.h"
 #include "service/logger.h"
 #include "service/record_api_pause.h"
+#include "service/record_recheck.h"
 #include "service/run_order.h"
 #include "service/run_outcome.h"
 #include "service/run_progress.h"
+#include "service/schedule.h"
 #include "service/update_run.h"
 
 namespace vantrel {
@@ -55,9 +57,12 @@ class Updater {
   // the interface config.Ipv6Interface when one is named, else from the IPv6 echo service.
   // `exchange`, `logger`, `state` and `progress` (which follows the runs for the watchdog, and may
   // be null) must outlive the updater and every run. With `dry_run`, every run only looks
-  // (UpdateRunContext::dry_run).
+  // (UpdateRunContext::dry_run). The records are checked every config.Recheck on `clock` (the
+  // steady clock when null, which must then outlive the updater), and at once when
+  // `check_request_file` appears (RecordRecheck).
   Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoints endpoints,
-          SharedRunState& state, RunProgress* progress = nullptr, bool dry_run = false);
+          SharedRunState& state, RunProgress* progress = nullptr, bool dry_run = false,
+          MonotonicClock* clock = nullptr, std::string check_request_file = {});
   Updater(const Updater&) = delete;
   Updater& operator=(const Updater&) = delete;
 
@@ -69,6 +74,7 @@ class Updater {
   HttpExchange& exchange_;
   const Endpoints endpoints_;
   const std::unique_ptr<RecordApi> record_api_;
+  RecordRecheck recheck_;
   const UpdateRunContext context_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "config/common_options.h"
 #include "config/config.h"
 #include "config/shown_text.h"
 
@@ -82,6 +83,31 @@ std::optional<std::string> lineId(std::string_view name, std::string_view value)
   return message;
 }
 
+// An interval the schedule can use (ParseRecheck); the daemon would check hourly instead.
+std::optional<std::string> recheckInterval(std::string_view name, std::string_view value) {
+  const RecheckValue recheck = ParseRecheck(value);
+  if (recheck.fault.empty()) return std::nullopt;
+  std::string message = singleQuoted(name);
+  message += " cannot be used (";
+  message += ShownValue(value);
+  message += "): ";
+  message += recheck.fault;
+  return message;
+}
+
+// An HTTPS URL with a host (HeartbeatUrlFault); the daemon fetches no other. Only its scheme and
+// host are shown: the rest is the secret that lets anyone ping in vantrel's name.
+std::optional<std::string> heartbeatUrl(std::string_view name, std::string_view value) {
+  const std::string fault = HeartbeatUrlFault(value);
+  if (fault.empty()) return std::nullopt;
+  std::string message = singleQuoted(name);
+  message += " is not used (";
+  message += UrlSchemeAndHost(value);
+  message += "...): ";
+  message += fault;
+  return message;
+}
+
 // One line per key.
 constexpr KnownKey kKnownKeys[] = {
     {SectionKind::kCommon, "id", true, false, numericId, false},
@@ -95,6 +121,12 @@ constexpr KnownKey kKnownKeys[] = {
     // The interface whose global IPv6 address the AAAA records get (unused without them, which
     // common_rules.cc says); empty or absent: the IPv6 echo service is asked.
     {SectionKind::kCommon, "ipv6_interface", false, false, interfaceName, true},
+    // How often the records are listed although the address is unchanged; empty or absent:
+    // hourly.
+    {SectionKind::kCommon, "recheck", false, false, recheckInterval, true},
+    // Fetched after runs that kept every record, and after runs that failed one.
+    {SectionKind::kCommon, "heartbeat_url", false, true, heartbeatUrl, true},
+    {SectionKind::kCommon, "heartbeat_fail_url", false, true, heartbeatUrl, true},
     {SectionKind::kRecord, "domain", true, false, nullptr, false},
     {SectionKind::kRecord, "prefix", true, false, nullptr, false},
     // A or AAAA, absent or empty is A; any other value skips the section (record_rules.cc says

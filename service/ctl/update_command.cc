@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "config/check/config_check.h"
+#include "service/ctl/beside_service.h"
 #include "service/ctl/check_command.h"
 #include "service/run_outcome.h"
+#include "service/service_presence.h"
 #include "support/printable.h"
 
 namespace vantrel {
@@ -48,13 +50,15 @@ int runUpdateCommand(const CtlArguments& args, CtlIo& io) {
   }
   HttpClient client(BuiltInHttpSettings());
   Logger logger(StandardErrorSink, SystemTime);
-  return RunUpdate(GetIniConfig(path), client, logger, BuiltInEndpoints(), args.Has("dry-run"), io);
+  return RunUpdate(GetIniConfig(path), client, logger, BuiltInEndpoints(), args.Has("dry-run"), io,
+                   kServiceDirectory);
 }
 
 }  // namespace
 
 int RunUpdate(const Config& config, HttpExchange& exchange, Logger& logger,
-              const Endpoints& endpoints, bool dry_run, CtlIo& io) {
+              const Endpoints& endpoints, bool dry_run, CtlIo& io,
+              const std::string& service_directory) {
   SharedRunState state;
   Updater updater(config, exchange, logger, endpoints, state, nullptr, dry_run);
   const RunOutcome outcome = updater.Run();
@@ -79,6 +83,7 @@ int RunUpdate(const Config& config, HttpExchange& exchange, Logger& logger,
     if (part->kind != RunOutcome::Kind::kRecordsTried) all_hold = false;
   }
   io.out(lines);
+  if (!service_directory.empty()) io.err(BesideTheService(service_directory, config, dry_run));
   return all_hold ? kCtlFine : kCtlProblems;
 }
 

@@ -15,10 +15,18 @@
 // address, 1 otherwise (a failed record, a failed lookup, a configuration the daemon would not
 // run with, whose errors `check` words).
 //
+// When a vantrel service runs on the host and keeps some of the same records (it announced them
+// in its runtime directory, service/service_presence.h), a line on standard error says so, and
+// a run that may have changed records asks the service to check them at its next run: this
+// command may have seen another address (a proxy, another route), and the service's memory of
+// what it applied would otherwise hide that until its hourly check.
+//
 // --dry-run looks up the address and finds every record, says per record
 //   "would set home.example.com 203.0.113.7 → 198.51.100.4" or "... already holds ...",
 // and sends no change; it exits 1 when a record would change, as `diff` does.
 #pragma once
+
+#include <string>
 
 #include "config/config.h"
 #include "provider/http/http_exchange.h"
@@ -31,8 +39,10 @@ namespace vantrel {
 CtlCommand UpdateCommand();
 
 // The command's run once the configuration is read: through `exchange` to `endpoints`, logging
-// to `logger`, reporting to `io`. Returns the exit status.
+// to `logger`, reporting to `io`, looking for a service in `service_directory` (none when
+// empty). Returns the exit status.
 int RunUpdate(const Config& config, HttpExchange& exchange, Logger& logger,
-              const Endpoints& endpoints, bool dry_run, CtlIo& io);
+              const Endpoints& endpoints, bool dry_run, CtlIo& io,
+              const std::string& service_directory = {});
 
 }  // namespace vantrel

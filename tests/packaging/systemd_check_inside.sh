@@ -248,6 +248,17 @@ status=$(SYSTEMD_COLORS=0 systemctl status --no-pager vantrel.service 2>&1)
 check "systemctl status shows the status line" \
   grep -qE 'Status: "203\.0\.113\.[0-9]+ (unchanged|applied to 2 of 2 records) at' <<<"$status"
 echo "systemctl status: $(grep -F 'Status:' <<<"$status")" >>"$report"
+# vantrelctl update beside the running service: the service names its records in its runtime
+# directory, the command (as root) says that the service keeps them too and leaves the request
+# for a check, which the service's next run takes away.
+check "the service names its records in its runtime directory" \
+  within 5 grep -qxF 'A www.example.org' /run/vantrel/records
+beside=$(vantrelctl update -c "$config" 2>&1 >/dev/null)
+check "vantrelctl update beside the service says that it keeps the same records" \
+  grep -qF 'the vantrel service keeps home.example.com and www.example.org too and was asked' \
+  <<<"$beside"
+check "the service's next run takes the request for a check" within 10 test ! -e /run/vantrel/check
+check "the service is still the one that ran before" running_as "$pid"
 # The echo service gone: the log stays silent, the status line says so, and why.
 stop_fakes
 check "a failed address lookup shows in the status line with its reason" \

@@ -66,6 +66,18 @@ bool DaemonSkipsAType(const std::string& text) {
 bool DaemonCannotFindTheInterface(const Config& config) {
   return !InterfaceNameFault(config.Ipv6Interface).empty();
 }
+// Whether the file writes a recheck interval or a heartbeat URL that the daemon sets aside: it
+// checks hourly, or sends no heartbeat, instead.
+bool DaemonSetsACommonValueAside(const std::string& text, const Config& config) {
+  IniDocument document;
+  document.LoadText(text);
+  const std::string recheck = document.GetString(kCommonSection, "recheck");
+  return !ParseRecheck(recheck).fault.empty() ||
+         (!document.GetString(kCommonSection, "heartbeat_url").empty() &&
+          config.HeartbeatUrl.empty()) ||
+         (!document.GetString(kCommonSection, "heartbeat_fail_url").empty() &&
+          config.HeartbeatFailUrl.empty());
+}
 
 std::vector<std::string> DaemonRecordNames(const Config& config) {
   std::vector<std::string> names;
@@ -150,7 +162,8 @@ const std::vector<CheckCase>& CheckCases() {
            "home\n",
        {"f.ini:4: warning: 'tokne' is not read (did you mean 'token'?)",
         "f.ini:5: warning: 'user' is not read: [common] takes only 'id', 'token', 'secret_id', "
-        "'secret_key', 'site' and 'ipv6_interface'",
+        "'secret_key', 'site', 'ipv6_interface', 'recheck', 'heartbeat_url' and "
+        "'heartbeat_fail_url'",
         "f.ini:7: warning: 'domian' is not read (did you mean 'domain'?)",
         "f.ini:9: warning: 'Prefix' is not read, key names are case-sensitive (write 'prefix')"}},
       {"a record without its prefix, and the prefix misspelt",
@@ -312,6 +325,40 @@ const std::vector<CheckCase>& CheckCases() {
         "f.ini:4: error: 'ipv6_interface' cannot be the name of a network interface (19 "
         "characters, beginning 'eth0'): it is 19 bytes long, and an interface name has at most "
         "15"}},
+      {"recheck intervals and heartbeat URLs that serve",
+       std::string(kLogin) +
+           "recheck = 30m\nheartbeat_url = https://hc-ping.com/5ecre7-uuid\n"
+           "heartbeat_fail_url = HTTPS://kuma.example.net/api/push/5ecre7?status=down&msg=DNS\n" +
+           kRecord,
+       {}},
+      {"no hourly check", std::string(kLogin) + "recheck = off\n" + kRecord, {}},
+      {"recheck intervals the daemon cannot use",
+       std::string(kLogin) + "recheck = 30s\n" + kRecord,
+       {"f.ini:4: error: 'recheck' cannot be used ('30s'): at least 1m"}},
+      {"an interval without its unit",
+       std::string(kLogin) + "recheck = 30\n" + kRecord,
+       {"f.ini:4: error: 'recheck' cannot be used ('30'): write a number with 's', 'm' or 'h' "
+        "('30m', '6h'), or 'off'"}},
+      {"an interval in days",
+       std::string(kLogin) + "recheck = 2d\n" + kRecord,
+       {"f.ini:4: error: 'recheck' cannot be used ('2d'): the unit is 's', 'm' or 'h' ('30m', "
+        "'6h')"}},
+      {"an interval of more than a week",
+       std::string(kLogin) + "recheck = 169h\n" + kRecord,
+       {"f.ini:4: error: 'recheck' cannot be used ('169h'): at most 168h"}},
+      {"a heartbeat in clear, shown no further than its host",
+       std::string(kLogin) + "heartbeat_url = http://hc-ping.com/5ecre7-uuid\n" + kRecord,
+       {"f.ini:4: error: 'heartbeat_url' is not used (http://hc-ping.com...): it must begin with "
+        "'https://': the URL carries a secret, never sent in clear"}},
+      {"a heartbeat URL without a host",
+       std::string(kLogin) + "heartbeat_fail_url = https:///5ecre7/fail\n" + kRecord,
+       {"f.ini:4: error: 'heartbeat_fail_url' is not used (https://...): it names no host"}},
+      {"a comment after a heartbeat URL",
+       std::string(kLogin) + "heartbeat_url = https://hc-ping.com/5ecre7 # mine\n" + kRecord,
+       {"f.ini:4: warning: the value of 'heartbeat_url' holds ' #': a '#' after a value starts no "
+        "comment, it is part of the value",
+        "f.ini:4: error: 'heartbeat_url' is not used (https://hc-ping.com...): it holds white "
+        "space or a control character"}},
   };
   return cases;
 }
@@ -329,8 +376,9 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnEveryCase) {
     SCOPED_TRACE(c.what);
     const CheckReport report = CheckConfigText(c.text);
     const Config config = DaemonConfig(c.text);
-    EXPECT_EQ(report.HasErrors(),
-              config.Empty() || DaemonSkipsAType(c.text) || DaemonCannotFindTheInterface(config));
+    EXPECT_EQ(report.HasErrors(), config.Empty() || DaemonSkipsAType(c.text) ||
+                                      DaemonCannotFindTheInterface(config) ||
+                                      DaemonSetsACommonValueAside(c.text, config));
     EXPECT_EQ(report.records, DaemonRecordNames(config));
   }
 }
@@ -488,6 +536,9 @@ TEST(CheckConfigTextTest, NoFindingShowsTheToken) {
       std::string(kLogin) + "ipv6_interface = " + secret + " # mine\n" + kAaaaRecord,
       "[common]\nsecret_id = " + secret + " ; mine\nsecret_key = " + secret + "\n" + kRecord,
       std::string(kLogin) + "id = " + secret + "\n" + kRecord,
+      std::string(kLogin) + "heartbeat_url = http://u:" + secret + "@h/" + secret + "\n" + kRecord,
+      std::string(kLogin) + "heartbeat_fail_url = https://h/" + secret + " ; x\n" + kRecord,
+      std::string(kLogin) + "recheck = " + secret + "\n" + kRecord,
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
