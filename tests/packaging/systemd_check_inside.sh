@@ -354,10 +354,10 @@ line = 联通
 domain = example.net
 prefix = www"
 applied=$(fakes_stat ddns_applied)
-since=$(update_prop InvocationID)
-systemctl start vantrel-update.service
-check "records on lines: the timer's service runs" within 60 update_ran_since "$since"
-check "records on lines: the run succeeds" [ "$(update_prop Result)" = success ]
+# With the timer disabled nothing holds the service once it has run, so systemd may unload it and
+# forget its InvocationID: the start itself, which waits for a oneshot service to end and fails
+# when it fails, tells whether the run succeeded.
+check "records on lines: the timer's service runs and succeeds" timeout 60 systemctl start vantrel-update.service
 check "records on lines: two records of www.example.net change, on two lines" \
   fake_stat_at_least ddns_applied "$((applied + 2))"
 check "records on lines: the run says which record the section without a line took" \
