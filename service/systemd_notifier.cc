@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "service/status_line.h"
+#include "support/printable.h"
+
 namespace vantrel {
 
 namespace {
@@ -60,7 +63,8 @@ void SystemdNotifier::RunStatus(const RunOutcome& outcome, const std::string& no
   std::lock_guard<std::mutex> lock(status_mutex_);
   std::string line = tracker_.Line(outcome, std::chrono::system_clock::now());
   if (line.empty()) return;
-  if (!note.empty()) line += "; " + note;
+  // The note too stays within the bound that every status line keeps.
+  if (!note.empty()) line = PrintableText(line + "; " + note, kMaxStatusText);
   send("STATUS=" + line);
 }
 

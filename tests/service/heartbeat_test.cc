@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "service/status_line.h"
 #include "service/systemd_notifier.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/fake_http_server.h"
@@ -25,6 +26,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using ::testing::Not;
+using ::testing::StartsWith;
 using Kind = RunOutcome::Kind;
 using namespace std::chrono_literals;
 
@@ -168,6 +170,14 @@ TEST(HeartbeatNoteTest, FollowsTheStatusLine) {
   notifier.RunStatus(Outcome(Kind::kOvertaken), "heartbeat not delivered: could not connect");
   notifier.RunStatus(Held());
   EXPECT_THAT(socket.Receive(), MatchesRegex("STATUS=203\\.0\\.113\\.7 unchanged at [0-9: -]{19}"));
+  // A line at its longest and a note do not pass the bound of every status line together.
+  RunOutcome refused{Kind::kRecordsTried, "203.0.113.7", 1, 1};
+  refused.refusal = RunOutcome::Refusal{"AuthFailure." + std::string(1 << 20, 'X'),
+                                        std::string(1 << 10, 'y'), 1, "Tencent Cloud"};
+  notifier.RunStatus(refused, "heartbeat not delivered: " + std::string(200, 'z'));
+  const std::string status = socket.Receive();
+  EXPECT_THAT(status, StartsWith("STATUS=Tencent Cloud refused the login (AuthFailure.X"));
+  EXPECT_LE(status.size(), std::string("STATUS=").size() + kMaxStatusText);
   unsetenv("NOTIFY_SOCKET");
 }
 
