@@ -58,6 +58,7 @@ Config ConfigFromDocument(const IniDocument& ini) {
   config.SecretKey = ini.GetString(kCommonSection, "secret_key");
   config.Site = SiteFromText(ini.GetString(kCommonSection, "site"));
   config.Ipv6Interface = ini.GetString(kCommonSection, "ipv6_interface");
+  config.Ipv4Interface = ini.GetString(kCommonSection, "ipv4_interface");
 
   // Loading goes on without a login; Empty() then reports the Config as unusable.
   for (const std::string& name : ini.GetNames(kRecordSectionPattern)) {

@@ -77,6 +77,10 @@ struct Config {
   // [common] ipv6_interface: the network interface whose global address the AAAA records get;
   // empty: the IPv6 echo service is asked instead.
   std::string Ipv6Interface{};
+  // [common] ipv4_interface: the network interface whose public IPv4 address the A records get
+  // (a router's PPPoE link, a host with its public address on its own interface); empty: the
+  // IPv4 echo service is asked instead.
+  std::string Ipv4Interface{};
 
   // True when the token API is used: the login is "<id>,<token>".
   bool UsesToken() const { return !LoginToken.empty(); }

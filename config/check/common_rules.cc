@@ -90,15 +90,20 @@ void checkLogin(const SeenFile& file, const SeenSection& common, const Config& c
   }
 }
 
-// The interface serves the AAAA records alone.
-void checkIpv6Interface(const SeenSection& common, const Config& config, Findings& findings) {
-  const SeenKey* interface = common.Find("ipv6_interface");
-  if (interface == nullptr || interface->value.empty() || config.HasRecords(RecordType::kAAAA)) {
-    return;
+// Each interface serves the records of its family alone.
+void checkInterfaces(const SeenSection& common, const Config& config, Findings& findings) {
+  const SeenKey* ipv6 = common.Find("ipv6_interface");
+  if (ipv6 != nullptr && !ipv6->value.empty() && !config.HasRecords(RecordType::kAAAA)) {
+    findings.Add(Severity::kWarning, ipv6->line,
+                 "'ipv6_interface' is not used: no AAAA record counts (a " +
+                     std::string(kRecordSectionForm) + " section with 'type = AAAA')");
   }
-  findings.Add(Severity::kWarning, interface->line,
-               "'ipv6_interface' is not used: no AAAA record counts (a " +
-                   std::string(kRecordSectionForm) + " section with 'type = AAAA')");
+  const SeenKey* ipv4 = common.Find("ipv4_interface");
+  if (ipv4 != nullptr && !ipv4->value.empty() && !config.HasRecords(RecordType::kA)) {
+    findings.Add(Severity::kWarning, ipv4->line,
+                 "'ipv4_interface' is not used: no A record counts (a " +
+                     std::string(kRecordSectionForm) + " section with no 'type' or 'type = A')");
+  }
 }
 
 }  // namespace
@@ -112,7 +117,7 @@ void CheckCommonSection(const SeenFile& file, const SeenSection& common, const C
                         Findings& findings) {
   checkLogin(file, common, config, findings);
   CheckKeys(common, SectionKind::kCommon, findings);
-  checkIpv6Interface(common, config, findings);
+  checkInterfaces(common, config, findings);
 }
 
 void CheckLoginFound(const SeenSection* common, std::span<const SeenSection* const> look_alikes,

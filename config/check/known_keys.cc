@@ -47,7 +47,7 @@ std::optional<std::string> hexToken(std::string_view name, std::string_view valu
 }
 
 // A name the kernel would take for a network interface (InterfaceNameFault). Any other name
-// makes every AAAA record fail, each run, to find its address.
+// makes every record of the interface's family fail, each run, to find its address.
 std::optional<std::string> interfaceName(std::string_view name, std::string_view value) {
   const std::string fault = InterfaceNameFault(value);
   if (fault.empty()) return std::nullopt;
@@ -72,6 +72,9 @@ constexpr KnownKey kKnownKeys[] = {
     // The interface whose global IPv6 address the AAAA records get (unused without them, which
     // common_rules.cc says); empty or absent: the IPv6 echo service is asked.
     {SectionKind::kCommon, "ipv6_interface", false, false, interfaceName, true},
+    // The interface whose public IPv4 address the A records get (unused without them, which
+    // common_rules.cc says); empty or absent: the IPv4 echo service is asked.
+    {SectionKind::kCommon, "ipv4_interface", false, false, interfaceName, true},
     {SectionKind::kRecord, "domain", true, false, nullptr, false},
     {SectionKind::kRecord, "prefix", true, false, nullptr, false},
     // A or AAAA, absent or empty is A; any other value skips the section (record_rules.cc says

@@ -342,5 +342,36 @@ TEST_F(UpdaterTest, AnIpv6InterfaceReplacesTheEcho) {
               ::testing::StartsWith("no global IPv6 address on lo"));
 }
 
+// With ipv4_interface the A records' address comes from that interface, never from the echo
+// service: here the loopback interface, whose addresses no A record can take, so the lookup says
+// so in the status line, and the AAAA records go on with the IPv6 echo.
+TEST_F(UpdaterTest, AnIpv4InterfaceReplacesTheEcho) {
+  FakeDnspodApi token_api(kLogin);
+  token_api.AddRecord("example.com",
+                      {.id = "7", .name = "home", .value = "2001:db8::1", .type = "AAAA"});
+  Endpoints endpoints = closedEndpoints();
+  endpoints.record_api_base = token_api.Base();
+  endpoints.public_ipv6_echo_url = "https://echo6.test/";
+  CountingIpv6Echo echo(*echo_, "2001:db8::7");
+  Config config{.LoginToken = kLogin, .DomainList = {}};
+  config.Ipv4Interface = "lo";
+  config.DomainList = {{"example.com", "home", RecordType::kA},
+                       {"example.com", "home", RecordType::kAAAA}};
+  Updater updater(config, echo, logger_, endpoints, state_);
+
+  lines_.clear();
+  const RunOutcome outcome = updater.Run();
+  EXPECT_THAT(lines_, ElementsAre(Refreshed("2001:db8::7", "home", "example.com")));
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::kLookupFailed);
+  EXPECT_THAT(outcome.lookup_reason,
+              ::testing::AllOf(::testing::StartsWith("no public IPv4 address on lo; found "),
+                               ::testing::HasSubstr("127.0.0.1 (loopback)"),
+                               EndsWith(": an A record cannot reach this host")));
+  StatusTracker status(std::chrono::seconds(30));
+  EXPECT_THAT(status.Line(outcome, std::chrono::system_clock::now()),
+              ::testing::HasSubstr(": no public IPv4 address on lo; found "));
+  EXPECT_THAT(echo.urls_, ElementsAre("https://echo6.test/"));
+}
+
 }  // namespace
 }  // namespace vantrel

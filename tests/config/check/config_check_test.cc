@@ -62,7 +62,8 @@ bool DaemonSkipsAType(const std::string& text) {
   return false;
 }
 bool DaemonCannotFindTheInterface(const Config& config) {
-  return !InterfaceNameFault(config.Ipv6Interface).empty();
+  return !InterfaceNameFault(config.Ipv6Interface).empty() ||
+         !InterfaceNameFault(config.Ipv4Interface).empty();
 }
 
 std::vector<std::string> DaemonRecordNames(const Config& config) {
@@ -140,7 +141,7 @@ const std::vector<CheckCase>& CheckCases() {
            "home\n",
        {"f.ini:4: warning: 'tokne' is not read (did you mean 'token'?)",
         "f.ini:5: warning: 'user' is not read: [common] takes only 'id', 'token', 'secret_id', "
-        "'secret_key', 'site' and 'ipv6_interface'",
+        "'secret_key', 'site', 'ipv6_interface' and 'ipv4_interface'",
         "f.ini:7: warning: 'domian' is not read (did you mean 'domain'?)",
         "f.ini:9: warning: 'Prefix' is not read, key names are case-sensitive (write 'prefix')"}},
       {"a record without its prefix, and the prefix misspelt",
@@ -266,6 +267,18 @@ const std::vector<CheckCase>& CheckCases() {
         "f.ini:4: error: 'ipv6_interface' cannot be the name of a network interface (19 "
         "characters, beginning 'eth0'): it is 19 bytes long, and an interface name has at most "
         "15"}},
+      {"a router: the IPv4 address from its PPPoE link, the IPv6 one from its LAN",
+       std::string(kLogin) + "ipv4_interface = ppp0\nipv6_interface = br-lan\n" + kRecord +
+           kAaaaRecord,
+       {}},
+      {"an IPv4 interface but no A record",
+       std::string(kLogin) + "ipv4_interface = ppp0\n" + kAaaaRecord,
+       {"f.ini:4: warning: 'ipv4_interface' is not used: no A record counts (a [domain<LABEL>] "
+        "section with no 'type' or 'type = A')"}},
+      {"an IPv4 interface name the kernel would refuse",
+       std::string(kLogin) + "ipv4_interface = ppp 0\n" + kRecord,
+       {"f.ini:4: error: 'ipv4_interface' cannot be the name of a network interface ('ppp 0'): "
+        "an interface name holds no '/', ':' or white space"}},
   };
   return cases;
 }
@@ -300,7 +313,7 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
       {"token = t", "token =", "Token = t", "token \"\"", "tokne = t", "token = t ; x"},
       {"", "id = 2", "token =", "[common]", "[misc]"},
       {"", "ipv6_interface = eth0", "ipv6_interface = eth0/1", "ipv6_interface =", "type = AAAA",
-       "ipv6_interface = eth0 ; LAN"},
+       "ipv6_interface = eth0 ; LAN", "ipv4_interface = ppp0", "ipv4_interface = ppp0 # WAN"},
       {"[domain<a>]", "[domain <a>]", "[domain<>]", "[Domain<a>]", "[misc]", "[domain<a>"},
       {"domain = d", "domain =", "domian = d", "", "domain \"\""},
       {"prefix = p", "prefix = ", "Prefix = p", "prefix = www ; x", ""},
