@@ -28,6 +28,29 @@ std::string InterfaceNameFault(std::string_view name) {
   return {};
 }
 
+std::vector<std::string> SplitEchoList(std::string_view text) {
+  std::vector<std::string> urls;
+  constexpr std::string_view kSeparators = ", \t\n\v\f\r";
+  std::size_t start = text.find_first_not_of(kSeparators);
+  while (start != std::string_view::npos) {
+    const std::size_t end = text.find_first_of(kSeparators, start);
+    urls.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    start = text.find_first_not_of(kSeparators, end == std::string_view::npos ? text.size() : end);
+  }
+  return urls;
+}
+
+std::string EchoUrlFault(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  bool https = url.size() > kScheme.size();
+  for (std::size_t i = 0; https && i < kScheme.size(); ++i) {
+    const char c = url[i];
+    https = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == kScheme[i];
+  }
+  if (https) return {};
+  return "vantrel asks echo services over HTTPS only, at URLs that start with 'https://'";
+}
+
 DnspodSite SiteFromText(const std::string& text) {
   if (text.empty() || text == kSiteChina) return DnspodSite::kChina;
   if (text == kSiteInternational) return DnspodSite::kInternational;
@@ -59,6 +82,8 @@ Config ConfigFromDocument(const IniDocument& ini) {
   config.Site = SiteFromText(ini.GetString(kCommonSection, "site"));
   config.Ipv6Interface = ini.GetString(kCommonSection, "ipv6_interface");
   config.Ipv4Interface = ini.GetString(kCommonSection, "ipv4_interface");
+  config.IpEcho = SplitEchoList(ini.GetString(kCommonSection, "ip_echo"));
+  config.Ipv6Echo = SplitEchoList(ini.GetString(kCommonSection, "ipv6_echo"));
 
   // Loading goes on without a login; Empty() then reports the Config as unusable.
   for (const std::string& name : ini.GetNames(kRecordSectionPattern)) {

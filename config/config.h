@@ -66,6 +66,15 @@ bool IsApiKeyText(std::string_view text);
 // (its dev_valid_name); any other value makes every lookup of the interface fail.
 std::string InterfaceNameFault(std::string_view name);
 
+// The URLs of an echo list as `ip_echo` and `ipv6_echo` write them: separated by white space or
+// commas, in order; empty items are dropped.
+std::vector<std::string> SplitEchoList(std::string_view text);
+
+// Why `url` can be no echo service's URL, or empty when it can be one: vantrel asks echo
+// services over HTTPS only, so the URL starts with "https://" (the scheme in any case) and has
+// something after it.
+std::string EchoUrlFault(std::string_view url);
+
 struct Config {
   std::string LoginToken;                // "<id>,<token>", or empty when either is missing
   std::vector<DomainConfig> DomainList;  // in order of first appearance in the file
@@ -81,6 +90,11 @@ struct Config {
   // (a router's PPPoE link, a host with its public address on its own interface); empty: the
   // IPv4 echo service is asked instead.
   std::string Ipv4Interface{};
+  // [common] ip_echo and ipv6_echo: the echo services asked, in order, for the public IPv4 and
+  // IPv6 address, in place of the compiled-in one (SplitEchoList). Unused for a family whose
+  // address comes from an interface. Empty: the compiled-in echo service.
+  std::vector<std::string> IpEcho{};
+  std::vector<std::string> Ipv6Echo{};
 
   // True when the token API is used: the login is "<id>,<token>".
   bool UsesToken() const { return !LoginToken.empty(); }

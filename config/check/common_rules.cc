@@ -90,6 +90,34 @@ void checkLogin(const SeenFile& file, const SeenSection& common, const Config& c
   }
 }
 
+// An echo list serves its family's records when no interface does.
+void checkEchoLists(const SeenSection& common, const Config& config, Findings& findings) {
+  struct Family {
+    std::string_view list;
+    std::string_view interface;
+    bool interface_set;
+    RecordType type;
+  };
+  const Family families[] = {
+      {"ip_echo", "ipv4_interface", !config.Ipv4Interface.empty(), RecordType::kA},
+      {"ipv6_echo", "ipv6_interface", !config.Ipv6Interface.empty(), RecordType::kAAAA},
+  };
+  for (const Family& family : families) {
+    const SeenKey* list = common.Find(family.list);
+    if (list == nullptr || SplitEchoList(list->value).empty()) continue;
+    std::string why;
+    if (!config.HasRecords(family.type)) {
+      why = std::string("no ") + RecordTypeName(family.type) + " record counts";
+    } else if (family.interface_set) {
+      why = InQuotes(family.interface) + " gives the address of the " +
+            RecordTypeName(family.type) + " records";
+    } else {
+      continue;
+    }
+    findings.Add(Severity::kWarning, list->line, InQuotes(family.list) + " is not used: " + why);
+  }
+}
+
 // Each interface serves the records of its family alone.
 void checkInterfaces(const SeenSection& common, const Config& config, Findings& findings) {
   const SeenKey* ipv6 = common.Find("ipv6_interface");
@@ -118,6 +146,7 @@ void CheckCommonSection(const SeenFile& file, const SeenSection& common, const C
   checkLogin(file, common, config, findings);
   CheckKeys(common, SectionKind::kCommon, findings);
   checkInterfaces(common, config, findings);
+  checkEchoLists(common, config, findings);
 }
 
 void CheckLoginFound(const SeenSection* common, std::span<const SeenSection* const> look_alikes,

@@ -59,6 +59,27 @@ std::optional<std::string> interfaceName(std::string_view name, std::string_view
   return message;
 }
 
+// Every URL of an echo list is HTTPS (EchoUrlFault): the daemon asks no other, and a list of
+// none leaves the family without an address.
+std::optional<std::string> echoList(std::string_view name, std::string_view value) {
+  const std::vector<std::string> urls = SplitEchoList(value);
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    const std::string fault = EchoUrlFault(urls[i]);
+    if (fault.empty()) continue;
+    std::string message = singleQuoted(name);
+    message += ": URL ";
+    message += std::to_string(i + 1);
+    message += " of ";
+    message += std::to_string(urls.size());
+    message += " (";
+    message += ShownValue(urls[i]);
+    message += ") is not asked: ";
+    message += fault;
+    return message;
+  }
+  return std::nullopt;
+}
+
 // One line per key.
 constexpr KnownKey kKnownKeys[] = {
     {SectionKind::kCommon, "id", true, false, numericId, false},
@@ -75,6 +96,10 @@ constexpr KnownKey kKnownKeys[] = {
     // The interface whose public IPv4 address the A records get (unused without them, which
     // common_rules.cc says); empty or absent: the IPv4 echo service is asked.
     {SectionKind::kCommon, "ipv4_interface", false, false, interfaceName, true},
+    // The echo services asked for the IPv4 and the IPv6 address, in place of the compiled-in
+    // ones (unused where an interface gives the family's address, which common_rules.cc says).
+    {SectionKind::kCommon, "ip_echo", false, false, echoList, true},
+    {SectionKind::kCommon, "ipv6_echo", false, false, echoList, true},
     {SectionKind::kRecord, "domain", true, false, nullptr, false},
     {SectionKind::kRecord, "prefix", true, false, nullptr, false},
     // A or AAAA, absent or empty is A; any other value skips the section (record_rules.cc says

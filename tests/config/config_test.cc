@@ -161,4 +161,35 @@ TEST(GetIniConfigTest, ApiKeysAndSites) {
 }
 
 }  // namespace
+// Echo lists: URLs apart by white space or commas, in order; which of them can be asked.
+TEST(GetIniConfigTest, EchoListsAreSplitInOrder) {
+  struct Case {
+    std::string written;
+    std::vector<std::string> urls;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {" , ,", {}},
+      {"https://a.example/ip", {"https://a.example/ip"}},
+      {"https://a.example/ https://b.example/", {"https://a.example/", "https://b.example/"}},
+      {"https://a.example/,https://b.example/ ,\thttps://c.example/,",
+       {"https://a.example/", "https://b.example/", "https://c.example/"}},
+      {"\"https://b.example/ https://a.example/\"", {"https://b.example/", "https://a.example/"}},
+  };
+  const TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const Config config = GetIniConfig(dir.WriteFile(
+        "vantrel.ini", "[common]\nip_echo = " + c.written + "\nipv6_echo = " + c.written + "\n"));
+    EXPECT_EQ(config.IpEcho, c.urls);
+    EXPECT_EQ(config.Ipv6Echo, c.urls);
+  }
+  for (const char* url : {"https://a.example/", "HTTPS://A.EXAMPLE", "https://[2001:db8::1]/"}) {
+    EXPECT_EQ(EchoUrlFault(url), "") << url;
+  }
+  for (const char* url : {"http://a.example/", "https://", "a.example", "ftp://a.example/"}) {
+    EXPECT_NE(EchoUrlFault(url), "") << url;
+  }
+}
+
 }  // namespace vantrel

@@ -65,6 +65,15 @@ bool DaemonCannotFindTheInterface(const Config& config) {
   return !InterfaceNameFault(config.Ipv6Interface).empty() ||
          !InterfaceNameFault(config.Ipv4Interface).empty();
 }
+// Or an echo list holds a URL that the daemon does not ask.
+bool DaemonSkipsAnEchoUrl(const Config& config) {
+  for (const auto* list : {&config.IpEcho, &config.Ipv6Echo}) {
+    for (const std::string& url : *list) {
+      if (!EchoUrlFault(url).empty()) return true;
+    }
+  }
+  return false;
+}
 
 std::vector<std::string> DaemonRecordNames(const Config& config) {
   std::vector<std::string> names;
@@ -141,7 +150,7 @@ const std::vector<CheckCase>& CheckCases() {
            "home\n",
        {"f.ini:4: warning: 'tokne' is not read (did you mean 'token'?)",
         "f.ini:5: warning: 'user' is not read: [common] takes only 'id', 'token', 'secret_id', "
-        "'secret_key', 'site', 'ipv6_interface' and 'ipv4_interface'",
+        "'secret_key', 'site', 'ipv6_interface', 'ipv4_interface', 'ip_echo' and 'ipv6_echo'",
         "f.ini:7: warning: 'domian' is not read (did you mean 'domain'?)",
         "f.ini:9: warning: 'Prefix' is not read, key names are case-sensitive (write 'prefix')"}},
       {"a record without its prefix, and the prefix misspelt",
@@ -279,6 +288,22 @@ const std::vector<CheckCase>& CheckCases() {
        std::string(kLogin) + "ipv4_interface = ppp 0\n" + kRecord,
        {"f.ini:4: error: 'ipv4_interface' cannot be the name of a network interface ('ppp 0'): "
         "an interface name holds no '/', ':' or white space"}},
+      {"echo lists for both families",
+       std::string(kLogin) +
+           "ip_echo = https://a.example/ip, https://b.example/\nipv6_echo = https://c.example/\n" +
+           kRecord + kAaaaRecord,
+       {}},
+      {"an echo list with a URL that is not HTTPS",
+       std::string(kLogin) + "ip_echo = https://a.example/ http://b.example/\n" + kRecord,
+       {"f.ini:4: error: 'ip_echo': URL 2 of 2 (17 characters, beginning 'http') is not asked: "
+        "vantrel asks echo services over HTTPS only, at URLs that start with 'https://'"}},
+      {"echo lists that no lookup uses",
+       std::string(kLogin) +
+           "ipv4_interface = ppp0\nip_echo = https://a.example/\nipv6_echo = https://c.example/\n" +
+           kRecord,
+       {"f.ini:5: warning: 'ip_echo' is not used: 'ipv4_interface' gives the address of the A "
+        "records",
+        "f.ini:6: warning: 'ipv6_echo' is not used: no AAAA record counts"}},
   };
   return cases;
 }
@@ -296,8 +321,9 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnEveryCase) {
     SCOPED_TRACE(c.what);
     const CheckReport report = CheckConfigText(c.text);
     const Config config = DaemonConfig(c.text);
-    EXPECT_EQ(report.HasErrors(),
-              config.Empty() || DaemonSkipsAType(c.text) || DaemonCannotFindTheInterface(config));
+    EXPECT_EQ(report.HasErrors(), config.Empty() || DaemonSkipsAType(c.text) ||
+                                      DaemonCannotFindTheInterface(config) ||
+                                      DaemonSkipsAnEchoUrl(config));
     EXPECT_EQ(report.records, DaemonRecordNames(config));
   }
 }
@@ -313,7 +339,9 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
       {"token = t", "token =", "Token = t", "token \"\"", "tokne = t", "token = t ; x"},
       {"", "id = 2", "token =", "[common]", "[misc]"},
       {"", "ipv6_interface = eth0", "ipv6_interface = eth0/1", "ipv6_interface =", "type = AAAA",
-       "ipv6_interface = eth0 ; LAN", "ipv4_interface = ppp0", "ipv4_interface = ppp0 # WAN"},
+       "ipv6_interface = eth0 ; LAN", "ipv4_interface = ppp0", "ipv4_interface = ppp0 # WAN",
+       "ip_echo = https://a.example/", "ip_echo = http://a.example/",
+       "ipv6_echo = https://a.example/ ; x"},
       {"[domain<a>]", "[domain <a>]", "[domain<>]", "[Domain<a>]", "[misc]", "[domain<a>"},
       {"domain = d", "domain =", "domian = d", "", "domain \"\""},
       {"prefix = p", "prefix = ", "Prefix = p", "prefix = www ; x", ""},
@@ -347,8 +375,9 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
     SCOPED_TRACE(text);
     const CheckReport report = CheckConfigText(text);
     const Config config = DaemonConfig(text);
-    ASSERT_EQ(report.HasErrors(),
-              config.Empty() || DaemonSkipsAType(text) || DaemonCannotFindTheInterface(config));
+    ASSERT_EQ(report.HasErrors(), config.Empty() || DaemonSkipsAType(text) ||
+                                      DaemonCannotFindTheInterface(config) ||
+                                      DaemonSkipsAnEchoUrl(config));
     ASSERT_EQ(report.records, DaemonRecordNames(config));
     if (!config.Empty()) ++counted;
     if (config.HasRecords(RecordType::kAAAA)) ++with_aaaa;
