@@ -28,6 +28,23 @@ std::string InterfaceNameFault(std::string_view name) {
   return {};
 }
 
+std::string Ipv6HostFault(std::string_view text) {
+  const std::optional<IpAddress> parsed = ParseIpAddress(text);
+  if (!parsed || IsIpv4(*parsed)) return "it is no IPv6 address";
+  constexpr std::size_t kPrefixBytes = 8;
+  bool prefix_zero = true;
+  bool identifier_zero = true;
+  for (std::size_t i = 0; i < parsed->size(); ++i) {
+    (i < kPrefixBytes ? prefix_zero : identifier_zero) &= (*parsed)[i] == 0;
+  }
+  if (!prefix_zero) {
+    return "its first 64 bits are not zero: it holds the host's own last 64 bits alone, e.g. "
+           "'::211:32ff:fe12:3456'";
+  }
+  if (identifier_zero) return "'::' is no host's identifier";
+  return {};
+}
+
 std::vector<std::string> SplitEchoList(std::string_view text) {
   std::vector<std::string> urls;
   constexpr std::string_view kSeparators = ", \t\n\v\f\r";
@@ -91,6 +108,11 @@ Config ConfigFromDocument(const IniDocument& ini) {
     DomainConfig record{ini.GetString(name, "domain"), ini.GetString(name, "prefix"),
                         type.value_or(RecordType::kA)};
     if (record.Domain.empty() || record.Prefix.empty() || !type) continue;
+    // A host's record that cannot be given its host's address is not given this host's.
+    if (const std::string host = ini.GetString(name, "ipv6_host"); !host.empty()) {
+      if (*type != RecordType::kAAAA || !Ipv6HostFault(host).empty()) continue;
+      record.Ipv6Host = ParseIpAddress(host);
+    }
     config.DomainList.push_back(std::move(record));
   }
   return config;

@@ -8,6 +8,7 @@
 
 #include "config/command_line.h"
 #include "config/relative_file.h"
+#include "provider/address/ip_address.h"
 
 namespace vantrel {
 
@@ -33,6 +34,10 @@ struct DomainConfig {
   std::string Domain;  // the zone, e.g. "example.com"
   std::string Prefix;  // the record's name within the zone, as the provider writes it ("www", "@")
   RecordType Type = RecordType::kA;
+  // ipv6_host, AAAA records only: the interface identifier of another host on the network of
+  // this host's IPv6 address (its first 64 bits zero). The record gets that network's prefix
+  // joined with it (HostAddress) instead of this host's own address.
+  std::optional<IpAddress> Ipv6Host{};
 
   friend bool operator==(const DomainConfig&, const DomainConfig&) = default;
 };
@@ -65,6 +70,11 @@ bool IsApiKeyText(std::string_view text);
 // most 15 bytes (IFNAMSIZ less its NUL), neither "." nor "..", and no '/', ':' or white space
 // (its dev_valid_name); any other value makes every lookup of the interface fail.
 std::string InterfaceNameFault(std::string_view name);
+
+// Why `text` can be no value of ipv6_host, or empty when it can be one: an IPv6 address whose
+// first 64 bits are zero and whose last 64 are not ("::211:32ff:fe12:3456", "::10"). A record
+// section with another value is skipped, as one with an unknown type is.
+std::string Ipv6HostFault(std::string_view text);
 
 // The URLs of an echo list as `ip_echo` and `ipv6_echo` write them: separated by white space or
 // commas, in order; empty items are dropped.

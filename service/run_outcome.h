@@ -55,6 +55,9 @@ struct RunOutcome {
     Result result = Result::kFailed;
     std::string previous;  // the value the record held, where it was found
     std::string reason;    // kFailed only (FailureReason)
+    // The address the record was to hold: the run's `ip`, or for a record with ipv6_host its
+    // host's address on the same network (HostAddress).
+    std::string ip{};
   };
   std::vector<RecordReport> reports{};  // in the order of the configuration
   std::string lookup_reason{};          // kLookupFailed: why, worded for people (FailureReason)

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "provider/address/address_use.h"
 #include "provider/address/ip_address.h"
 #include "provider/http/exchange_failure.h"
 #include "support/local_time.h"
@@ -82,6 +83,15 @@ bool holds(RecordType type, const std::string& value, const std::string& ip) {
   return held && wanted && *held == *wanted;
 }
 
+// The address `record` is to hold when its type's address is `ip`: `ip` itself, or for a
+// record with ipv6_host its host's address on the network of `ip`.
+std::string recordAddress(const DomainConfig& record, const std::string& ip) {
+  if (!record.Ipv6Host) return ip;
+  const std::optional<IpAddress> address = ParseIpAddress(ip);
+  if (!address) return ip;  // never: the lookups answer canonical text
+  return FormatIpAddress(HostAddress(*address, *record.Ipv6Host));
+}
+
 // One record type's part of a run.
 struct TypeRun {
   RecordType type;
@@ -130,6 +140,8 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
     }
     RunOutcome::RecordReport report;
     report.name = RecordName(record);
+    report.ip = recordAddress(record, ip);
+    const std::string& record_ip = report.ip;
     Error error;
     if (const std::optional<RecordApiPause::Closed> closed = pause.ClosedFor(ticket)) {
       error = closed->refusal;
@@ -143,7 +155,7 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
       report.previous = found.value.value;
       report.result = RunOutcome::RecordReport::Result::kHeld;
       // Never a change when the record already holds the address: DNSPod counts that as abuse.
-      if (error.ok() && !holds(run.type, found.value.value, ip)) {
+      if (error.ok() && !holds(run.type, found.value.value, record_ip)) {
         if (!still_newest()) {
           result.kind = RunOutcome::Kind::kOvertaken;
           return;
@@ -151,7 +163,7 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
         if (context.dry_run) {
           report.result = RunOutcome::RecordReport::Result::kWouldSet;
         } else {
-          error = records.SetRecord(record.Domain, found.value, ip);
+          error = records.SetRecord(record.Domain, found.value, record_ip);
           report.result = RunOutcome::RecordReport::Result::kSet;
         }
       }
@@ -169,7 +181,7 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
     // The error's own text is never logged: one fixed line per record. A dry run logs nothing.
     const char* message = succeeded ? kRefreshedMessage : kFailedMessage;
     if (!context.dry_run) {
-      context.logger->Log(FormatMessage(message, {ip, record.Prefix, record.Domain}));
+      context.logger->Log(FormatMessage(message, {record_ip, record.Prefix, record.Domain}));
     }
     result.reports.push_back(std::move(report));
     ++result.records;

@@ -105,6 +105,10 @@ constexpr KnownKey kKnownKeys[] = {
     // A or AAAA, absent or empty is A; any other value skips the section (record_rules.cc says
     // so).
     {SectionKind::kRecord, "type", false, false, nullptr, false},
+    // AAAA records only: another host's interface identifier, whose address on this host's
+    // network the record gets; a value the daemon cannot use skips the section (record_rules.cc
+    // says so).
+    {SectionKind::kRecord, "ipv6_host", false, false, nullptr, false},
 };
 
 }  // namespace

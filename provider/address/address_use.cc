@@ -39,6 +39,13 @@ std::string_view UnusableIpv4Kind(const IpAddress& address) {
   return {};
 }
 
+IpAddress HostAddress(const IpAddress& address, const IpAddress& interface_identifier) {
+  constexpr std::size_t kPrefixBytes = 8;
+  IpAddress host = interface_identifier;
+  for (std::size_t i = 0; i < kPrefixBytes; ++i) host[i] = address[i];
+  return host;
+}
+
 std::string_view NonPublicIpv4Kind(const IpAddress& address) {
   if (const std::string_view kind = UnusableIpv4Kind(address); !kind.empty()) return kind;
   const auto v4 = [](std::uint8_t a, std::uint8_t b) {

@@ -29,4 +29,9 @@ std::string_view NonPublicIpv4Kind(const IpAddress& address);
 // published. REQUIRES: IsIpv4(address).
 std::string_view UnusableIpv4Kind(const IpAddress& address);
 
+// The address of a host on the network of `address`: the first 64 bits (the prefix that a
+// network of hosts configuring their own addresses has) of `address`, the last 64 of
+// `interface_identifier`, the host's fixed part.
+IpAddress HostAddress(const IpAddress& address, const IpAddress& interface_identifier);
+
 }  // namespace vantrel

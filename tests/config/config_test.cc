@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -189,6 +190,47 @@ TEST(GetIniConfigTest, EchoListsAreSplitInOrder) {
   }
   for (const char* url : {"http://a.example/", "https://", "a.example", "ftp://a.example/"}) {
     EXPECT_NE(EchoUrlFault(url), "") << url;
+  }
+}
+
+// ipv6_host: another host's identifier, for AAAA records; a section whose value the daemon
+// cannot use is skipped.
+TEST(GetIniConfigTest, HostIdentifiersOfAaaaRecords) {
+  struct Case {
+    std::string type;
+    std::string host;
+    std::optional<std::string> want;  // the identifier loaded; nullopt: the section is skipped
+  };
+  const Case cases[] = {
+      {"AAAA", "", ""},
+      {"AAAA", "::211:32ff:fe12:3456", "::211:32ff:fe12:3456"},
+      {"AAAA", "::10", "::10"},
+      {"AAAA", "0:0:0:0:0:0:0:1", "::1"},
+      {"AAAA", "::", std::nullopt},
+      {"AAAA", "2001:db8::10", std::nullopt},
+      {"AAAA", "0:0:0:1::10", std::nullopt},
+      {"AAAA", "10.0.0.1", std::nullopt},
+      {"AAAA", "::10/64", std::nullopt},
+      {"AAAA", "nas", std::nullopt},
+      {"A", "::10", std::nullopt},
+      {"", "::10", std::nullopt},
+  };
+  const TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + c.host);
+    const Config config = GetIniConfig(dir.WriteFile(
+        "vantrel.ini", "[domain<nas>]\ndomain = example.org\nprefix = nas\ntype = " + c.type +
+                           "\nipv6_host = " + c.host + "\n"));
+    if (!c.host.empty() && c.type == "AAAA") {
+      EXPECT_EQ(Ipv6HostFault(c.host).empty(), c.want.has_value());
+    }
+    if (!c.want) {
+      EXPECT_TRUE(config.DomainList.empty());
+      continue;
+    }
+    ASSERT_EQ(config.DomainList.size(), 1u);
+    const std::optional<IpAddress>& host = config.DomainList[0].Ipv6Host;
+    EXPECT_EQ(host ? FormatIpAddress(*host) : "", *c.want);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,7 +58,13 @@ bool DaemonSkipsAType(const std::string& text) {
   IniDocument document;
   document.LoadText(text);
   for (const std::string& name : document.GetNames(kRecordSectionPattern)) {
-    if (!RecordTypeFromText(document.GetString(name, "type"))) return true;
+    const std::optional<RecordType> type = RecordTypeFromText(document.GetString(name, "type"));
+    if (!type) return true;
+    // Or its host identifier (ipv6_host).
+    const std::string host = document.GetString(name, "ipv6_host");
+    if (!host.empty() && (*type != RecordType::kAAAA || !Ipv6HostFault(host).empty())) {
+      return true;
+    }
   }
   return false;
 }
@@ -304,6 +311,26 @@ const std::vector<CheckCase>& CheckCases() {
        {"f.ini:5: warning: 'ip_echo' is not used: 'ipv4_interface' gives the address of the A "
         "records",
         "f.ini:6: warning: 'ipv6_echo' is not used: no AAAA record counts"}},
+      {"a router's records and two hosts behind it",
+       std::string(kLogin) + "ipv4_interface = ppp0\nipv6_interface = br-lan\n" + kRecord +
+           kAaaaRecord +
+           "[domain<nas>]\ndomain = example.com\nprefix = nas\ntype = AAAA\n"
+           "ipv6_host = ::211:32ff:fe12:3456\n"
+           "[domain<cam>]\ndomain = example.com\nprefix = cam\ntype = AAAA\nipv6_host = ::10\n",
+       {}},
+      {"host identifiers the daemon cannot use",
+       std::string(kLogin) + kAaaaRecord +
+           "[domain<nas>]\ndomain = example.com\nprefix = nas\ntype = AAAA\n"
+           "ipv6_host = 2001:db8::10\n"
+           "[domain<cam>]\ndomain = example.com\nprefix = cam\nipv6_host = ::10\n"
+           "[domain<pc>]\ndomain = example.com\nprefix = pc\ntype = AAAA\nipv6_host = ::\n",
+       {"f.ini:12: error: [domain<nas>] is skipped: 'ipv6_host' is '2001:db8::10': its first 64 "
+        "bits are not zero: it holds the host's own last 64 bits alone, e.g. "
+        "'::211:32ff:fe12:3456'",
+        "f.ini:16: error: [domain<cam>] is skipped: 'ipv6_host' is '::10': it is for AAAA records "
+        "('type = AAAA'), the address of another host on this network",
+        "f.ini:21: error: [domain<pc>] is skipped: 'ipv6_host' is '::': '::' is no host's "
+        "identifier"}},
   };
   return cases;
 }
@@ -346,11 +373,13 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
       {"domain = d", "domain =", "domian = d", "", "domain \"\""},
       {"prefix = p", "prefix = ", "Prefix = p", "prefix = www ; x", ""},
       {"", "prefix = q", "prefix =", "[domain<b>]"},
-      {"", "type = A", "type = AAAA", "type =", "type = aaaa", "type = MX"},
+      {"", "type = A", "type = AAAA", "type =", "type = aaaa", "type = MX", "ipv6_host = ::10",
+       "ipv6_host = 2001:db8::10"},
       {"[domain<b>]", "", "[common]", "[domain<a>]"},
       {"domain = e", "", "id = 3"},
       {"prefix = @", "", "prefix =", "token = u"},
-      {"type = AAAA", "", "type = A", "type = \"\"", "type = AAA", "Type = AAAA", "type = A A"},
+      {"type = AAAA", "", "type = A", "type = \"\"", "type = AAA", "Type = AAAA", "type = A A",
+       "ipv6_host = ::5"},
       {"", "[common]"},
       {"", "secret_id = s", "secret_id =", "Secret_id = s", "secret_id = s\rX-Injected: 1"},
       {"", "secret_key = k", "secret_key =", "site = dnspod.com", "site = dnspod.org",
