@@ -60,7 +60,9 @@ struct RunOutcome {
     std::string ip{};
   };
   std::vector<RecordReport> reports{};  // in the order of the configuration
-  std::string lookup_reason{};          // kLookupFailed: why, worded for people (FailureReason)
+  // kLookupFailed: why, worded for people (FailureReason; an IPv4 lookup's own reason, such as
+  // an interface's, whole up to 320 characters).
+  std::string lookup_reason{};
 
   // The records' type: `ip` is an IPv4 address for A, an IPv6 address for AAAA.
   RecordType type = RecordType::kA;

@@ -107,6 +107,17 @@ struct PhaseState {
   bool answered = false;  // the record API answered a call of this run
 };
 
+// Why a lookup of `type`'s address failed. An IPv4 reason is shown whole up to
+// kMaxLookupReason: an interface's reason names its addresses and then what to do, and would
+// lose the end at FailureReason's cut. IPv6 reasons keep that cut, as they always had.
+std::string lookupReason(const Error& error, RecordType type) {
+  constexpr std::size_t kMaxLookupReason = 320;
+  if (type == RecordType::kA && error.Kind() == ErrorKind::kFailed) {
+    return PrintableText(error.Message(), kMaxLookupReason);
+  }
+  return FailureReason(error, "");
+}
+
 // The records of one type, with `run.result.ip`, inside the held record phase (steps 4 and 5).
 void tryRecords(const UpdateRunContext& context, RecordApi& records, const Config& config,
                 TypeRun& run, PhaseState& phase) {
@@ -239,7 +250,7 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
     Result<std::string> lookup = lookup_ip();
     // Without an address there is nothing to decide; the next tick asks again.
     if (!lookup.error.ok()) {
-      result.lookup_reason = FailureReason(lookup.error, "");
+      result.lookup_reason = lookupReason(lookup.error, run.type);
       continue;
     }
     order.Looked(ticket, lookup.value, run.type);

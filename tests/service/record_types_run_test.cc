@@ -321,5 +321,22 @@ TEST_F(RecordTypesRunTest, HostRecordsFollowThePrefix) {
                           "Find example.com nas AAAA"));
 }
 
+// An IPv4 lookup's reason is kept whole, advice and all; an IPv6 one is cut where it always was.
+TEST_F(RecordTypesRunTest, AnIpv4LookupReasonIsKeptWhole) {
+  const std::string ipv4_reason =
+      "no public IPv4 address on ppp0; found 100.64.3.4 (carrier-grade NAT): an A record cannot "
+      "reach this host; use an AAAA record";
+  const std::string ipv6_reason =
+      "no global IPv6 address on eth0; found " + std::string(100, 'x') + " (link-local)";
+  ipv4_ = {"", Error::Fail(ipv4_reason)};
+  ipv6_ = {"", Error::Fail(ipv6_reason)};
+  Records({{"example.com", "home", RecordType::kA}, {"example.com", "home", RecordType::kAAAA}});
+  EXPECT_THAT(Run(), IsEmpty());
+  EXPECT_EQ(outcome_.lookup_reason, ipv4_reason);
+  ASSERT_EQ(outcome_.other_types.size(), 1u);
+  EXPECT_EQ(outcome_.other_types[0].lookup_reason, FailureReason(Error::Fail(ipv6_reason), ""));
+  EXPECT_LT(outcome_.other_types[0].lookup_reason.size(), ipv6_reason.size());
+}
+
 }  // namespace
 }  // namespace vantrel
