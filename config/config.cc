@@ -31,6 +31,46 @@ std::string InterfaceNameFault(std::string_view name) {
   return {};
 }
 
+std::string Ipv6HostFault(std::string_view text) {
+  const std::optional<IpAddress> parsed = ParseIpAddress(text);
+  if (!parsed || IsIpv4(*parsed)) return "it is no IPv6 address";
+  constexpr std::size_t kPrefixBytes = 8;
+  bool prefix_zero = true;
+  bool identifier_zero = true;
+  for (std::size_t i = 0; i < parsed->size(); ++i) {
+    (i < kPrefixBytes ? prefix_zero : identifier_zero) &= (*parsed)[i] == 0;
+  }
+  if (!prefix_zero) {
+    return "its first 64 bits are not zero: it holds the host's own last 64 bits alone, e.g. "
+           "'::211:32ff:fe12:3456'";
+  }
+  if (identifier_zero) return "'::' is no host's identifier";
+  return {};
+}
+
+std::vector<std::string> SplitEchoList(std::string_view text) {
+  std::vector<std::string> urls;
+  constexpr std::string_view kSeparators = ", \t\n\v\f\r";
+  std::size_t start = text.find_first_not_of(kSeparators);
+  while (start != std::string_view::npos) {
+    const std::size_t end = text.find_first_of(kSeparators, start);
+    urls.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    start = text.find_first_not_of(kSeparators, end == std::string_view::npos ? text.size() : end);
+  }
+  return urls;
+}
+
+std::string EchoUrlFault(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  bool https = url.size() > kScheme.size();
+  for (std::size_t i = 0; https && i < kScheme.size(); ++i) {
+    const char c = url[i];
+    https = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == kScheme[i];
+  }
+  if (https) return {};
+  return "vantrel asks echo services over HTTPS only, at URLs that start with 'https://'";
+}
+
 DnspodSite SiteFromText(const std::string& text) {
   if (text.empty() || text == kSiteChina) return DnspodSite::kChina;
   if (text == kSiteInternational) return DnspodSite::kInternational;
@@ -67,6 +107,9 @@ Config ConfigFromDocument(const IniDocument& ini) {
     std::string value = ini.GetString(kCommonSection, key);
     if (HeartbeatUrlFault(value).empty()) *url = std::move(value);
   }
+  config.Ipv4Interface = ini.GetString(kCommonSection, "ipv4_interface");
+  config.IpEcho = SplitEchoList(ini.GetString(kCommonSection, "ip_echo"));
+  config.Ipv6Echo = SplitEchoList(ini.GetString(kCommonSection, "ipv6_echo"));
 
   // Loading goes on without a login; Empty() then reports the Config as unusable.
   for (const std::string& name : ini.GetNames(kRecordSectionPattern)) {
@@ -81,6 +124,11 @@ Config ConfigFromDocument(const IniDocument& ini) {
     record.Line = choice.line.value_or("");
     record.LineId = choice.line_id.value_or("");
     record.RecordId = choice.record_id.value_or("");
+    // A host's record that cannot be given its host's address is not given this host's.
+    if (const std::string host = ini.GetString(name, "ipv6_host"); !host.empty()) {
+      if (*type != RecordType::kAAAA || !Ipv6HostFault(host).empty()) continue;
+      record.Ipv6Host = ParseIpAddress(host);
+    }
     config.DomainList.push_back(std::move(record));
   }
   return config;

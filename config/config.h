@@ -10,6 +10,7 @@
 #include "config/command_line.h"
 #include "config/common_options.h"
 #include "config/relative_file.h"
+#include "provider/address/ip_address.h"
 
 namespace vantrel {
 
@@ -40,6 +41,10 @@ struct DomainConfig {
   std::string Line{};      // the line's name ("电信")
   std::string LineId{};    // the line's id ("10=0")
   std::string RecordId{};  // the record's id
+  // ipv6_host, AAAA records only: the interface identifier of another host on the network of
+  // this host's IPv6 address (its first 64 bits zero). The record gets that network's prefix
+  // joined with it (HostAddress) instead of this host's own address.
+  std::optional<IpAddress> Ipv6Host{};
 
   friend bool operator==(const DomainConfig&, const DomainConfig&) = default;
 };
@@ -73,6 +78,20 @@ bool IsApiKeyText(std::string_view text);
 // (its dev_valid_name); any other value makes every lookup of the interface fail.
 std::string InterfaceNameFault(std::string_view name);
 
+// Why `text` can be no value of ipv6_host, or empty when it can be one: an IPv6 address whose
+// first 64 bits are zero and whose last 64 are not ("::211:32ff:fe12:3456", "::10"). A record
+// section with another value is skipped, as one with an unknown type is.
+std::string Ipv6HostFault(std::string_view text);
+
+// The URLs of an echo list as `ip_echo` and `ipv6_echo` write them: separated by white space or
+// commas, in order; empty items are dropped.
+std::vector<std::string> SplitEchoList(std::string_view text);
+
+// Why `url` can be no echo service's URL, or empty when it can be one: vantrel asks echo
+// services over HTTPS only, so the URL starts with "https://" (the scheme in any case) and has
+// something after it.
+std::string EchoUrlFault(std::string_view url);
+
 struct Config {
   std::string LoginToken;                // "<id>,<token>", or empty when either is missing
   std::vector<DomainConfig> DomainList;  // in order of first appearance in the file
@@ -92,6 +111,15 @@ struct Config {
   // (HeartbeatUrlFault). Secrets: never logged or shown whole.
   std::string HeartbeatUrl{};
   std::string HeartbeatFailUrl{};
+  // [common] ipv4_interface: the network interface whose public IPv4 address the A records get
+  // (a router's PPPoE link, a host with its public address on its own interface); empty: the
+  // IPv4 echo service is asked instead.
+  std::string Ipv4Interface{};
+  // [common] ip_echo and ipv6_echo: the echo services asked, in order, for the public IPv4 and
+  // IPv6 address, in place of the compiled-in one (SplitEchoList). Unused for a family whose
+  // address comes from an interface. Empty: the compiled-in echo service.
+  std::vector<std::string> IpEcho{};
+  std::vector<std::string> Ipv6Echo{};
 
   // True when the token API is used: the login is "<id>,<token>".
   bool UsesToken() const { return !LoginToken.empty(); }

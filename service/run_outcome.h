@@ -58,9 +58,14 @@ struct RunOutcome {
     // Where the name has several records of the type and the configuration chose none of them:
     // which one the run took (ChoiceNote, service/choice_note.h); empty otherwise.
     std::string note{};
+    // The address the record was to hold: the run's `ip`, or for a record with ipv6_host its
+    // host's address on the same network (HostAddress).
+    std::string ip{};
   };
   std::vector<RecordReport> reports{};  // in the order of the configuration
-  std::string lookup_reason{};          // kLookupFailed: why, worded for people (FailureReason)
+  // kLookupFailed: why, worded for people (FailureReason; an IPv4 lookup's own reason, such as
+  // an interface's, whole up to 320 characters).
+  std::string lookup_reason{};
 
   // The records' type: `ip` is an IPv4 address for A, an IPv6 address for AAAA.
   RecordType type = RecordType::kA;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "provider/address/address_use.h"
 #include "provider/address/ip_address.h"
 #include "provider/http/exchange_failure.h"
 #include "service/choice_note.h"
@@ -88,6 +89,15 @@ bool checkDue(const UpdateRunContext& context, RecordType type) {
   return context.recheck != nullptr && context.recheck->Due(type);
 }
 
+// The address `record` is to hold when its type's address is `ip`: `ip` itself, or for a
+// record with ipv6_host its host's address on the network of `ip`.
+std::string recordAddress(const DomainConfig& record, const std::string& ip) {
+  if (!record.Ipv6Host) return ip;
+  const std::optional<IpAddress> address = ParseIpAddress(ip);
+  if (!address) return ip;  // never: the lookups answer canonical text
+  return FormatIpAddress(HostAddress(*address, *record.Ipv6Host));
+}
+
 // One record type's part of a run.
 struct TypeRun {
   RecordType type;
@@ -102,6 +112,17 @@ struct PhaseState {
   RunOrder::Ticket ticket;
   bool answered = false;  // the record API answered a call of this run
 };
+
+// Why a lookup of `type`'s address failed. An IPv4 reason is shown whole up to
+// kMaxLookupReason: an interface's reason names its addresses and then what to do, and would
+// lose the end at FailureReason's cut. IPv6 reasons keep that cut, as they always had.
+std::string lookupReason(const Error& error, RecordType type) {
+  constexpr std::size_t kMaxLookupReason = 320;
+  if (type == RecordType::kA && error.Kind() == ErrorKind::kFailed) {
+    return PrintableText(error.Message(), kMaxLookupReason);
+  }
+  return FailureReason(error, "");
+}
 
 // The records of one type, with `run.result.ip`, inside the held record phase (steps 4 and 5).
 void tryRecords(const UpdateRunContext& context, RecordApi& records, const Config& config,
@@ -139,6 +160,8 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
     }
     RunOutcome::RecordReport report;
     report.name = RecordName(record);
+    report.ip = recordAddress(record, ip);
+    const std::string& record_ip = report.ip;
     Error error;
     if (const std::optional<RecordApiPause::Closed> closed = pause.ClosedFor(ticket)) {
       error = closed->refusal;
@@ -153,7 +176,7 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
       report.previous = found.value.value;
       report.result = RunOutcome::RecordReport::Result::kHeld;
       // Never a change when the record already holds the address: DNSPod counts that as abuse.
-      if (error.ok() && !holds(run.type, found.value.value, ip)) {
+      if (error.ok() && !holds(run.type, found.value.value, record_ip)) {
         if (!still_newest()) {
           result.kind = RunOutcome::Kind::kOvertaken;
           return;
@@ -161,7 +184,7 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
         if (context.dry_run) {
           report.result = RunOutcome::RecordReport::Result::kWouldSet;
         } else {
-          error = records.SetRecord(record.Domain, found.value, ip);
+          error = records.SetRecord(record.Domain, found.value, record_ip);
           report.result = RunOutcome::RecordReport::Result::kSet;
         }
       }
@@ -186,7 +209,7 @@ void tryRecords(const UpdateRunContext& context, RecordApi& records, const Confi
     const char* message = succeeded ? kRefreshedMessage : kFailedMessage;
     const bool in_place = check && report.result == RunOutcome::RecordReport::Result::kHeld;
     if (!context.dry_run && !in_place) {
-      context.logger->Log(FormatMessage(message, {ip, record.Prefix, record.Domain}));
+      context.logger->Log(FormatMessage(message, {record_ip, record.Prefix, record.Domain}));
       logged = true;
     }
     result.reports.push_back(std::move(report));
@@ -250,7 +273,7 @@ RunOutcome runOnce(const UpdateRunContext& context, RecordApi& records, const Co
     Result<std::string> lookup = lookup_ip();
     // Without an address there is nothing to decide; the next tick asks again.
     if (!lookup.error.ok()) {
-      result.lookup_reason = FailureReason(lookup.error, "");
+      result.lookup_reason = lookupReason(lookup.error, run.type);
       continue;
     }
     order.Looked(ticket, lookup.value, run.type);

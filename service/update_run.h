@@ -93,12 +93,15 @@ inline constexpr char kFailedMessage[] = "公网IP：%s，域名记录：%s.%s�
 //     records: kUnchangedMessage, no request), then clears the memory, so that no run concludes
 //     "unchanged" from it while records change. A run that came in with the remembered address
 //     is a check: it goes through step 5 as any run does but logs no line for a record that
-//     already holds the address, and when that is every record, logs kUnchangedMessage instead
+//     already holds its address, and when that is every record, logs kUnchangedMessage instead
 //     (its outcome is then kUnchanged);
 //  5. for every record of config.DomainList in order (duplicates too), has `records` find the
 //     record of its type named by its prefix (on the line, or of the id, that the record section
-//     chooses) and, only when its value differs, set it to the address;
-//     logs kRefreshedMessage or kFailedMessage for each, never an error's text. A record that
+//     chooses) and, only when its value differs, set it to the record's address: the address, or
+//     for a record with DomainConfig::Ipv6Host its host's address on the address's network
+//     (HostAddress; the memory stays the address itself); a check compares each record with its
+//     own address. Logs kRefreshedMessage or kFailedMessage for each with the record's address,
+//     never an error's text. A record that
 //     context.record_api_pause keeps from the API (the API refused the account, in this run or
 //     before it) is logged as failed without a request, and a refusal starts or lengthens the
 //     pause; a run that the API answered otherwise ends the pause's sequence;

@@ -5,7 +5,6 @@
 
 #include "provider/dnspod/build_config.h"
 #include "provider/dnspod/dnspod.h"
-#include "provider/host/interface_address.h"
 #include "provider/http/public_ip.h"
 #include "provider/tencentcloud/build_config.h"
 #include "provider/tencentcloud/tencentcloud_api.h"
@@ -59,21 +58,24 @@ Updater::Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoint
       record_api_(makeRecordApi(config_, exchange_, endpoints_, progress)),
       recheck_(clock != nullptr ? *clock : steadyClock(), config_.Recheck,
                std::move(check_request_file)),
+      ipv4_source_(ChooseAddressSource(RecordType::kA, config_, endpoints_.public_ip_echo_url)),
+      ipv6_source_(
+          ChooseAddressSource(RecordType::kAAAA, config_, endpoints_.public_ipv6_echo_url)),
       context_{
           .lookup_public_ip =
-              [this] { return GetPublicNetworkIp(exchange_, endpoints_.public_ip_echo_url); },
+              [this, &state] {
+                return LookUpAddress(ipv4_source_, exchange_, state.interface_ipv4);
+              },
           .last_public_network_ip = &state.last_public_network_ip,
           .run_order = &state.run_order,
           .logger = &logger,
           .record_api_pause = &state.record_api_pause,
           .progress = progress,
           .dry_run = dry_run,
-          .lookup_public_ipv6 = [this, &state]() -> Result<std::string> {
-            if (!config_.Ipv6Interface.empty()) {
-              return InterfaceIpv6Address(config_.Ipv6Interface, &state.interface_ipv6);
-            }
-            return GetPublicNetworkIpv6(exchange_, endpoints_.public_ipv6_echo_url);
-          },
+          .lookup_public_ipv6 =
+              [this, &state] {
+                return LookUpAddress(ipv6_source_, exchange_, state.interface_ipv6);
+              },
           .last_public_network_ipv6 = &state.last_public_network_ipv6,
           .recheck = &recheck_,
       } {}

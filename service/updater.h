@@ -10,6 +10,7 @@
 #include "provider/host/interface_address.h"
 #include "provider/http/http_exchange.h"
 #include "provider/record_api.h"
+#include "service/address_source.h"
 #include "service/logger.h"
 #include "service/record_api_pause.h"
 #include "service/record_recheck.h"
@@ -38,13 +39,14 @@ struct Endpoints {
 Endpoints BuiltInEndpoints();
 
 // What the runs of one process share and remember: the addresses last applied (IPv4 to the A
-// records, IPv6 to the AAAA records), the address last chosen on the configured interface, the
+// records, IPv6 to the AAAA records), the addresses last chosen on the configured interfaces, the
 // order of the runs, the record API's pause. It lives as long as the process: a restart starts
 // it anew.
 struct SharedRunState {
   LastPublicNetworkIp last_public_network_ip;
   LastPublicNetworkIp last_public_network_ipv6;
   ChosenInterfaceAddress interface_ipv6;
+  ChosenInterfaceAddress interface_ipv4;
   RunOrder run_order;
   RecordApiPause record_api_pause;
 };
@@ -53,8 +55,9 @@ struct SharedRunState {
 class Updater {
  public:
   // The record API is DNSPod's token API with config.LoginToken when there is one, else API 3.0
-  // with the configured API key; each at the origin of config.Site. The IPv6 address comes from
-  // the interface config.Ipv6Interface when one is named, else from the IPv6 echo service.
+  // with the configured API key; each at the origin of config.Site. Each family's address comes
+  // from the source ChooseAddressSource picks: the interface config.Ipv4Interface or
+  // config.Ipv6Interface when one is named, else the family's echo service.
   // `exchange`, `logger`, `state` and `progress` (which follows the runs for the watchdog, and may
   // be null) must outlive the updater and every run. With `dry_run`, every run only looks
   // (UpdateRunContext::dry_run). The records are checked every config.Recheck on `clock` (the
@@ -75,6 +78,8 @@ class Updater {
   const Endpoints endpoints_;
   const std::unique_ptr<RecordApi> record_api_;
   RecordRecheck recheck_;
+  const AddressSource ipv4_source_;
+  const AddressSource ipv6_source_;
   const UpdateRunContext context_;
 };
 

@@ -90,15 +90,48 @@ void checkLogin(const SeenFile& file, const SeenSection& common, const Config& c
   }
 }
 
-// The interface serves the AAAA records alone.
-void checkIpv6Interface(const SeenSection& common, const Config& config, Findings& findings) {
-  const SeenKey* interface = common.Find("ipv6_interface");
-  if (interface == nullptr || interface->value.empty() || config.HasRecords(RecordType::kAAAA)) {
-    return;
+// An echo list serves its family's records when no interface does.
+void checkEchoLists(const SeenSection& common, const Config& config, Findings& findings) {
+  struct Family {
+    std::string_view list;
+    std::string_view interface;
+    bool interface_set;
+    RecordType type;
+  };
+  const Family families[] = {
+      {"ip_echo", "ipv4_interface", !config.Ipv4Interface.empty(), RecordType::kA},
+      {"ipv6_echo", "ipv6_interface", !config.Ipv6Interface.empty(), RecordType::kAAAA},
+  };
+  for (const Family& family : families) {
+    const SeenKey* list = common.Find(family.list);
+    if (list == nullptr || SplitEchoList(list->value).empty()) continue;
+    std::string why;
+    if (!config.HasRecords(family.type)) {
+      why = std::string("no ") + RecordTypeName(family.type) + " record counts";
+    } else if (family.interface_set) {
+      why = InQuotes(family.interface) + " gives the address of the " +
+            RecordTypeName(family.type) + " records";
+    } else {
+      continue;
+    }
+    findings.Add(Severity::kWarning, list->line, InQuotes(family.list) + " is not used: " + why);
   }
-  findings.Add(Severity::kWarning, interface->line,
-               "'ipv6_interface' is not used: no AAAA record counts (a " +
-                   std::string(kRecordSectionForm) + " section with 'type = AAAA')");
+}
+
+// Each interface serves the records of its family alone.
+void checkInterfaces(const SeenSection& common, const Config& config, Findings& findings) {
+  const SeenKey* ipv6 = common.Find("ipv6_interface");
+  if (ipv6 != nullptr && !ipv6->value.empty() && !config.HasRecords(RecordType::kAAAA)) {
+    findings.Add(Severity::kWarning, ipv6->line,
+                 "'ipv6_interface' is not used: no AAAA record counts (a " +
+                     std::string(kRecordSectionForm) + " section with 'type = AAAA')");
+  }
+  const SeenKey* ipv4 = common.Find("ipv4_interface");
+  if (ipv4 != nullptr && !ipv4->value.empty() && !config.HasRecords(RecordType::kA)) {
+    findings.Add(Severity::kWarning, ipv4->line,
+                 "'ipv4_interface' is not used: no A record counts (a " +
+                     std::string(kRecordSectionForm) + " section with no 'type' or 'type = A')");
+  }
 }
 
 }  // namespace
@@ -112,7 +145,8 @@ void CheckCommonSection(const SeenFile& file, const SeenSection& common, const C
                         Findings& findings) {
   checkLogin(file, common, config, findings);
   CheckKeys(common, SectionKind::kCommon, findings);
-  checkIpv6Interface(common, config, findings);
+  checkInterfaces(common, config, findings);
+  checkEchoLists(common, config, findings);
 }
 
 void CheckLoginFound(const SeenSection* common, std::span<const SeenSection* const> look_alikes,

@@ -17,7 +17,7 @@ namespace vantrel {
 bool LooksLikeCommon(std::string_view name);
 
 // [common] as `file` has it, judged against what the daemon made of it (`config`): the login,
-// the keys, and an ipv6_interface that no record uses.
+// the keys, and the interfaces and echo lists that no record's lookup uses.
 void CheckCommonSection(const SeenFile& file, const SeenSection& common, const Config& config,
                         Findings& findings);
 

@@ -10,13 +10,14 @@
 // Errors: the daemon would do nothing with this file (it cannot be read, there is no login, an
 // API key of other characters than letters and digits among them, or no record counts), or with
 // a value written on purpose (a record type other than A and AAAA, a choice of record that
-// config/record_choice.h cannot use, an ipv6_interface that cannot name an interface).
-// Warnings: the daemon runs, but part of the file is ignored or looks wrong (case slips, misspelt
-// keys with the nearest known key, a byte-order mark, sections that look like records but are
-// not, record sections skipped for a missing key, repeated keys, values that end in what looks
-// like a comment, an ID or token of the wrong shape, a line's name and id in each other's keys,
-// an ipv6_interface that no AAAA record uses, a file or folder open to others). The keys that the
-// check knows are one table (config/check/known_keys.h).
+// config/record_choice.h cannot use, an ipv6_interface or ipv4_interface that cannot name an
+// interface, an echo URL that is not HTTPS, an ipv6_host that is no interface identifier or stands
+// in an A record's section). Warnings: the daemon runs, but part of the file is ignored or looks
+// wrong (case slips, misspelt keys with the nearest known key, a byte-order mark, sections that
+// look like records but are not, record sections skipped for a missing key, repeated keys, values
+// that end in what looks like a comment, an ID or token of the wrong shape, a line's name and id in
+// each other's keys, an interface or echo list that no record's lookup uses, a file or folder open
+// to others). The keys that the check knows are one table (config/check/known_keys.h).
 //
 // No message ever holds the token or the secret key: at most their length and first four
 // characters; nor any value of [common] longer than an ID, which may be a secret pasted into the

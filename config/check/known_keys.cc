@@ -48,7 +48,7 @@ std::optional<std::string> hexToken(std::string_view name, std::string_view valu
 }
 
 // A name the kernel would take for a network interface (InterfaceNameFault). Any other name
-// makes every AAAA record fail, each run, to find its address.
+// makes every record of the interface's family fail, each run, to find its address.
 std::optional<std::string> interfaceName(std::string_view name, std::string_view value) {
   const std::string fault = InterfaceNameFault(value);
   if (fault.empty()) return std::nullopt;
@@ -108,6 +108,27 @@ std::optional<std::string> heartbeatUrl(std::string_view name, std::string_view 
   return message;
 }
 
+// Every URL of an echo list is HTTPS (EchoUrlFault): the daemon asks no other, and a list of
+// none leaves the family without an address.
+std::optional<std::string> echoList(std::string_view name, std::string_view value) {
+  const std::vector<std::string> urls = SplitEchoList(value);
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    const std::string fault = EchoUrlFault(urls[i]);
+    if (fault.empty()) continue;
+    std::string message = singleQuoted(name);
+    message += ": URL ";
+    message += std::to_string(i + 1);
+    message += " of ";
+    message += std::to_string(urls.size());
+    message += " (";
+    message += ShownValue(urls[i]);
+    message += ") is not asked: ";
+    message += fault;
+    return message;
+  }
+  return std::nullopt;
+}
+
 // One line per key.
 constexpr KnownKey kKnownKeys[] = {
     {SectionKind::kCommon, "id", true, false, numericId, false},
@@ -121,6 +142,13 @@ constexpr KnownKey kKnownKeys[] = {
     // The interface whose global IPv6 address the AAAA records get (unused without them, which
     // common_rules.cc says); empty or absent: the IPv6 echo service is asked.
     {SectionKind::kCommon, "ipv6_interface", false, false, interfaceName, true},
+    // The interface whose public IPv4 address the A records get (unused without them, which
+    // common_rules.cc says); empty or absent: the IPv4 echo service is asked.
+    {SectionKind::kCommon, "ipv4_interface", false, false, interfaceName, true},
+    // The echo services asked for the IPv4 and the IPv6 address, in place of the compiled-in
+    // ones (unused where an interface gives the family's address, which common_rules.cc says).
+    {SectionKind::kCommon, "ip_echo", false, false, echoList, true},
+    {SectionKind::kCommon, "ipv6_echo", false, false, echoList, true},
     // How often the records are listed although the address is unchanged; empty or absent:
     // hourly.
     {SectionKind::kCommon, "recheck", false, false, recheckInterval, true},
@@ -137,6 +165,10 @@ constexpr KnownKey kKnownKeys[] = {
     {SectionKind::kRecord, "line", false, false, lineName, false},
     {SectionKind::kRecord, "line_id", false, false, lineId, false},
     {SectionKind::kRecord, "record_id", false, false, nullptr, false},
+    // AAAA records only: another host's interface identifier, whose address on this host's
+    // network the record gets; a value the daemon cannot use skips the section (record_rules.cc
+    // says so).
+    {SectionKind::kRecord, "ipv6_host", false, false, nullptr, false},
 };
 
 }  // namespace

@@ -115,6 +115,28 @@ void checkRecordChoice(const SeenSection& section, Findings& findings,
   not_counted.Add(section.line);
 }
 
+// The daemon skips a section whose ipv6_host it cannot use (Ipv6HostFault), or that gives one
+// to an A record: publishing this host's address for the other host would be wrong. An error,
+// as for the type.
+void checkIpv6Host(const SeenSection& section, Findings& findings, RecordsNotCounted& not_counted) {
+  const SeenKey* host = section.Find("ipv6_host");
+  if (host == nullptr || host->value.empty()) return;
+  const std::string value(host->value);
+  std::string why = Ipv6HostFault(value);
+  if (why.empty()) {
+    const SeenKey* type = section.Find("type");
+    if (type != nullptr && RecordTypeFromText(std::string(type->value)) == RecordType::kAAAA) {
+      return;
+    }
+    if (type != nullptr && !RecordTypeFromText(std::string(type->value))) return;  // said already
+    why = "it is for AAAA records ('type = AAAA'), the address of another host on this network";
+  }
+  findings.Add(
+      Severity::kError, host->line,
+      SectionHeader(section.name) + " is skipped: 'ipv6_host' is " + InQuotes(value) + ": " + why);
+  not_counted.Add(section.line);
+}
+
 }  // namespace
 
 void CheckRecordSection(const SeenFile& file, const SeenSection& section, Findings& findings,
@@ -133,6 +155,7 @@ void CheckRecordSection(const SeenFile& file, const SeenSection& section, Findin
   }
   checkRecordType(section, findings, not_counted);
   checkRecordChoice(section, findings, not_counted);
+  checkIpv6Host(section, findings, not_counted);
   CheckKeys(section, SectionKind::kRecord, findings);
 }
 

@@ -39,4 +39,25 @@ std::string_view UnusableIpv4Kind(const IpAddress& address) {
   return {};
 }
 
+IpAddress HostAddress(const IpAddress& address, const IpAddress& interface_identifier) {
+  constexpr std::size_t kPrefixBytes = 8;
+  IpAddress host = interface_identifier;
+  for (std::size_t i = 0; i < kPrefixBytes; ++i) host[i] = address[i];
+  return host;
+}
+
+std::string_view NonPublicIpv4Kind(const IpAddress& address) {
+  if (const std::string_view kind = UnusableIpv4Kind(address); !kind.empty()) return kind;
+  const auto v4 = [](std::uint8_t a, std::uint8_t b) {
+    return IpAddress{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, a, b};
+  };
+  if (inPrefix(address, v4(10, 0), 104) || inPrefix(address, v4(172, 16), 108) ||
+      inPrefix(address, v4(192, 168), 112)) {
+    return "private";
+  }
+  if (inPrefix(address, v4(100, 64), 106)) return "carrier-grade NAT";
+  if (inPrefix(address, v4(169, 254), 112)) return "link-local";
+  return {};
+}
+
 }  // namespace vantrel

@@ -41,15 +41,33 @@ Error codeError(int code) {
   return fail(std::generic_category().message(error_number));
 }
 
+// The address in an address attribute of `family`, IPv4 held IPv4-mapped; nullopt when the
+// attribute is not of the family's size.
+std::optional<IpAddress> addressData(Bytes data, AddressFamily family) {
+  IpAddress address{};
+  if (family == AddressFamily::kIpv6) {
+    if (data.size() != address.size()) return std::nullopt;
+    std::memcpy(address.data(), data.data(), address.size());
+    return address;
+  }
+  constexpr std::size_t kIpv4Size = 4;
+  if (data.size() != kIpv4Size) return std::nullopt;
+  address[10] = 0xFF;
+  address[11] = 0xFF;
+  std::memcpy(address.data() + 12, data.data(), kIpv4Size);
+  return address;
+}
+
 // One RTM_NEWADDR payload (after the message header). Sets `address` to nullopt for an address
 // of another family.
-Error parseAddressMessage(Bytes payload, std::optional<KernelAddress>& address) {
+Error parseAddressMessage(Bytes payload, AddressFamily family,
+                          std::optional<KernelAddress>& address) {
   address.reset();
   if (payload.size() < sizeof(ifaddrmsg)) {
     return fail("address message of " + std::to_string(payload.size()) + " bytes");
   }
   const auto header = readStruct<ifaddrmsg>(payload);
-  if (header.ifa_family != AF_INET6) return Error();
+  if (header.ifa_family != (family == AddressFamily::kIpv6 ? AF_INET6 : AF_INET)) return Error();
 
   KernelAddress entry;
   entry.interface_index = header.ifa_index;
@@ -74,11 +92,10 @@ Error parseAddressMessage(Bytes payload, std::optional<KernelAddress>& address) 
     switch (attribute.rta_type) {
       case IFA_ADDRESS:
       case IFA_LOCAL: {
-        if (data.size() != sizeof(IpAddress)) {
-          return fail("address attribute of " + std::to_string(data.size()) + " bytes");
-        }
+        const std::optional<IpAddress> value = addressData(data, family);
+        if (!value) return fail("address attribute of " + std::to_string(data.size()) + " bytes");
         auto& target = attribute.rta_type == IFA_LOCAL ? local_attribute : address_attribute;
-        target = readStruct<IpAddress>(data);
+        target = value;
         break;
       }
       case IFA_FLAGS:
@@ -122,7 +139,7 @@ std::optional<int> leadingCode(Bytes payload) {
 }  // namespace
 
 Result<AddressDumpPart> ParseAddressDump(std::span<const std::uint8_t> bytes,
-                                         std::uint32_t sequence) {
+                                         std::uint32_t sequence, AddressFamily family) {
   AddressDumpPart part;
   while (!bytes.empty()) {
     if (bytes.size() < sizeof(nlmsghdr)) {
@@ -158,7 +175,7 @@ Result<AddressDumpPart> ParseAddressDump(std::span<const std::uint8_t> bytes,
       }
       case RTM_NEWADDR: {
         std::optional<KernelAddress> address;
-        if (Error error = parseAddressMessage(payload, address); !error.ok()) {
+        if (Error error = parseAddressMessage(payload, family, address); !error.ok()) {
           return {{}, std::move(error)};
         }
         if (address) part.addresses.push_back(*address);

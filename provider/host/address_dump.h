@@ -1,4 +1,4 @@
-// The reply of the kernel's address dump (rtnetlink RTM_GETADDR for AF_INET6) read into plain
+// The reply of the kernel's address dump (rtnetlink RTM_GETADDR for one family) read into plain
 // entries. The bytes come from the kernel, but they are read as untrusted input all the same:
 // every length is checked against the buffer before anything is read, and a message that does
 // not fit is an error rather than a guess.
@@ -16,7 +16,10 @@ namespace vantrel {
 // The lifetime the kernel reports for an address that never expires.
 inline constexpr std::uint32_t kForeverLifetime = 0xFFFFFFFF;
 
-// One IPv6 address of one interface, as the kernel reports it.
+// The address families the kernel is asked about.
+enum class AddressFamily { kIpv4, kIpv6 };
+
+// One address of one interface, as the kernel reports it; an IPv4 address is held IPv4-mapped.
 struct KernelAddress {
   unsigned interface_index = 0;
   IpAddress address{};
@@ -35,7 +38,7 @@ struct KernelAddress {
 
 // What one reply datagram of the dump says.
 struct AddressDumpPart {
-  // The IPv6 addresses, in the kernel's order.
+  // The addresses of the family asked for, in the kernel's order.
   std::vector<KernelAddress> addresses;
   // NLMSG_DONE was seen (or an NLMSG_ERROR acknowledgement with code 0): the dump is complete
   // and nothing after it in the buffer was read.
@@ -49,15 +52,16 @@ struct AddressDumpPart {
 
 // Reads one datagram of the reply to the dump request numbered `sequence`. Messages of another
 // sequence number, message types other than RTM_NEWADDR, NLMSG_DONE and NLMSG_ERROR, addresses
-// of other families and unknown attributes are skipped. The local address is IFA_LOCAL where
-// the message has it (for an address with a peer, IFA_ADDRESS is the peer's), otherwise
-// IFA_ADDRESS.
+// of families other than `family` and unknown attributes are skipped. The local address is
+// IFA_LOCAL where the message has it (for an address with a peer, IFA_ADDRESS is the peer's),
+// otherwise IFA_ADDRESS.
 //
 // Errors (all start with "netlink: "): a message or attribute length that is too short or runs
 // past its container, bytes left over that are too few for a message or an attribute, an address
 // message without an address or with an attribute of the wrong size, a negative code in
 // NLMSG_ERROR or NLMSG_DONE (the platform's text for that errno). On failure the value is empty.
 Result<AddressDumpPart> ParseAddressDump(std::span<const std::uint8_t> bytes,
-                                         std::uint32_t sequence);
+                                         std::uint32_t sequence,
+                                         AddressFamily family = AddressFamily::kIpv6);
 
 }  // namespace vantrel

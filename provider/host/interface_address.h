@@ -1,6 +1,6 @@
 // The host's own addresses, read from the kernel instead of asked of an echo service: the
-// global IPv6 address of a named interface, for a configuration that says where the host's
-// IPv6 address lives (`ipv6_interface`).
+// global IPv6 address or the public IPv4 address of a named interface, for a configuration that
+// says where the host's address lives (`ipv6_interface`, `ipv4_interface`).
 //
 // The folder's parts: address_dump.h reads the kernel's reply bytes (untrusted input, checked
 // length by length), kernel_addresses.h asks the kernel over rtnetlink, and this header holds
@@ -45,6 +45,19 @@ Result<IpAddress> ChooseInterfaceAddress(const std::vector<KernelAddress>& addre
                                          const std::string& interface_name,
                                          const std::optional<IpAddress>& current = std::nullopt);
 
+// ChooseInterfaceAddress for IPv4 (the addresses of an IPv4 dump, held IPv4-mapped): the same
+// flags, lifetimes, scope and order, with public addresses (not NonPublicIpv4Kind: private,
+// carrier-grade NAT, loopback, link-local, unspecified) in place of global ones.
+// Errors: "no public IPv4 address on NAME", followed, when the interface has other IPv4
+// addresses, by "; found" and (at most eight of) them with the reason each was passed over,
+// then ": an A record cannot reach this host", and "; use an AAAA record" when one of them is
+// carrier-grade NAT (the provider gives the line no public IPv4 address at all), e.g.
+// "no public IPv4 address on ppp0; found 100.64.3.4 (carrier-grade NAT): an A record cannot
+// reach this host; use an AAAA record". On failure the value is all zeros.
+Result<IpAddress> ChooseInterfaceIpv4Address(
+    const std::vector<KernelAddress>& addresses, unsigned interface_index,
+    const std::string& interface_name, const std::optional<IpAddress>& current = std::nullopt);
+
 // The address that the lookups of one process chose last, for the next to keep. Safe to use
 // from several threads at once.
 class ChosenInterfaceAddress {
@@ -65,6 +78,11 @@ class ChosenInterfaceAddress {
 // errors of ReadKernelIpv6Addresses and ChooseInterfaceAddress. On failure the value is empty
 // and `chosen_before` is left as it was.
 Result<std::string> InterfaceIpv6Address(const std::string& interface_name,
+                                         ChosenInterfaceAddress* chosen_before = nullptr);
+
+// InterfaceIpv6Address for IPv4: the public IPv4 address of `interface_name` (a PPPoE link's
+// own end, not its peer), chosen by ChooseInterfaceIpv4Address, in dotted decimal.
+Result<std::string> InterfaceIpv4Address(const std::string& interface_name,
                                          ChosenInterfaceAddress* chosen_before = nullptr);
 
 }  // namespace vantrel

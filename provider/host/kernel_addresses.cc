@@ -42,7 +42,7 @@ class Socket {
   int fd_;
 };
 
-Error sendRequest(int fd, std::uint32_t sequence) {
+Error sendRequest(int fd, std::uint32_t sequence, AddressFamily family) {
   struct {
     nlmsghdr header;
     ifaddrmsg message;
@@ -51,7 +51,7 @@ Error sendRequest(int fd, std::uint32_t sequence) {
   request.header.nlmsg_type = RTM_GETADDR;
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   request.header.nlmsg_seq = sequence;
-  request.message.ifa_family = AF_INET6;
+  request.message.ifa_family = family == AddressFamily::kIpv6 ? AF_INET6 : AF_INET;
 
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
@@ -70,7 +70,7 @@ struct DumpOutcome {
 };
 
 // Reads the reply to the dump numbered `sequence` until its end.
-Result<DumpOutcome> receiveDump(int fd, std::uint32_t sequence,
+Result<DumpOutcome> receiveDump(int fd, std::uint32_t sequence, AddressFamily family,
                                 std::chrono::steady_clock::time_point deadline) {
   Result<DumpOutcome> outcome;
   std::vector<std::uint8_t> buffer(kReceiveBufferSize);
@@ -111,7 +111,8 @@ Result<DumpOutcome> receiveDump(int fd, std::uint32_t sequence,
     }
 
     Result<AddressDumpPart> part = ParseAddressDump(
-        std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(received)), sequence);
+        std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(received)), sequence,
+        family);
     if (!part.error.ok()) return {{}, std::move(part.error)};
     std::vector<KernelAddress>& addresses = outcome.value.addresses;
     if (part.value.addresses.size() > kMaxAddresses - addresses.size()) {
@@ -125,7 +126,7 @@ Result<DumpOutcome> receiveDump(int fd, std::uint32_t sequence,
 
 }  // namespace
 
-Result<std::vector<KernelAddress>> ReadKernelIpv6Addresses() {
+Result<std::vector<KernelAddress>> ReadKernelAddresses(AddressFamily family) {
   const Socket socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
   if (socket.fd() < 0) return {{}, platformError(errno)};
 
@@ -138,8 +139,8 @@ Result<std::vector<KernelAddress>> ReadKernelIpv6Addresses() {
 
   const auto deadline = std::chrono::steady_clock::now() + kDumpLimit;
   for (std::uint32_t sequence = 1; sequence <= kMaxAttempts; ++sequence) {
-    if (Error error = sendRequest(socket.fd(), sequence); !error.ok()) return {{}, error};
-    Result<DumpOutcome> dump = receiveDump(socket.fd(), sequence, deadline);
+    if (Error error = sendRequest(socket.fd(), sequence, family); !error.ok()) return {{}, error};
+    Result<DumpOutcome> dump = receiveDump(socket.fd(), sequence, family, deadline);
     if (!dump.error.ok()) return {{}, std::move(dump.error)};
     if (!dump.value.interrupted) return {std::move(dump.value.addresses), Error()};
   }

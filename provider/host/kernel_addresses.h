@@ -1,4 +1,4 @@
-// The kernel's IPv6 addresses of every interface, asked for over rtnetlink.
+// The kernel's addresses of every interface, of one family, asked for over rtnetlink.
 #pragma once
 
 #include <vector>
@@ -8,7 +8,7 @@
 
 namespace vantrel {
 
-// Every IPv6 address of every interface of this network namespace, from an RTM_GETADDR dump
+// Every address of `family` of every interface of this network namespace, from an RTM_GETADDR dump
 // on a NETLINK_ROUTE socket. Bounded: each wait for a reply ends after 2 seconds and the whole
 // dump after 5; a dump of more than 65536 addresses or 4096 datagrams is refused; a dump that
 // the kernel reports as interrupted (the addresses changed meanwhile) is asked for again, at
@@ -18,6 +18,11 @@ namespace vantrel {
 // that does not come in time, is larger than the receive buffer or does not parse (see
 // ParseAddressDump), too many addresses, a dump still interrupted on the last attempt. On
 // failure the value is empty.
-Result<std::vector<KernelAddress>> ReadKernelIpv6Addresses();
+Result<std::vector<KernelAddress>> ReadKernelAddresses(AddressFamily family);
+
+// ReadKernelAddresses(AddressFamily::kIpv6).
+inline Result<std::vector<KernelAddress>> ReadKernelIpv6Addresses() {
+  return ReadKernelAddresses(AddressFamily::kIpv6);
+}
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -65,8 +66,10 @@ struct HttpClient::Impl {
         trust(ChooseTrustStore(settings.ca_file, settings.ca_dir)) {}
 
   // One chain of requests: the first and its redirects, all within one deadline.
+  // `limit`, when shorter than the settings' timeout, ends the chain sooner.
   Result<std::string> Exchange(const std::string& url, const RequestBody* body,
-                               bool ipv6_only = false);
+                               bool ipv6_only = false,
+                               std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
   const HttpSettings settings;
   const TrustStore trust;  // chosen once: the directory is looked at only when the client is made
@@ -75,8 +78,10 @@ struct HttpClient::Impl {
 };
 
 Result<std::string> HttpClient::Impl::Exchange(const std::string& url, const RequestBody* body,
-                                               bool ipv6_only) {
-  const Clock::time_point deadline = Clock::now() + settings.timeout;
+                                               bool ipv6_only,
+                                               std::optional<std::chrono::milliseconds> limit) {
+  const Clock::time_point deadline =
+      Clock::now() + (limit ? std::min(*limit, settings.timeout) : settings.timeout);
   const auto fail = [](std::string text) {
     return Result<std::string>{{}, Error::Fail(std::move(text))};
   };
@@ -152,6 +157,16 @@ Result<std::string> HttpClient::Get(const std::string& url) {
 
 Result<std::string> HttpClient::GetOverIpv6(const std::string& url) {
   return impl_->Exchange(url, nullptr, /*ipv6_only=*/true);
+}
+
+Result<std::string> HttpClient::GetWithin(const std::string& url, std::chrono::milliseconds limit,
+                                          bool ipv6_only) {
+  return impl_->Exchange(url, nullptr, ipv6_only, limit);
+}
+
+Result<std::string> HttpExchange::GetWithin(const std::string& url, std::chrono::milliseconds,
+                                            bool ipv6_only) {
+  return ipv6_only ? GetOverIpv6(url) : Get(url);
 }
 
 Result<std::string> HttpExchange::GetOverIpv6(const std::string& url) {

@@ -74,6 +74,12 @@ class HttpExchange {
   // Exchanges that cannot keep to one family fail: this default answers an error of kind
   // kNoAnswer and sends nothing.
   virtual Result<std::string> GetOverIpv6(const std::string& url);
+
+  // Get, or GetOverIpv6 with `ipv6_only`, ended after `limit` where that comes before the
+  // exchange's own limit: for callers that share a time budget among several exchanges. This
+  // default makes the call with the exchange's own limit.
+  virtual Result<std::string> GetWithin(const std::string& url, std::chrono::milliseconds limit,
+                                        bool ipv6_only);
 };
 
 // The HTTP client over libcurl. Reuses connections and TLS sessions between calls (a few libcurl
@@ -91,6 +97,8 @@ class HttpClient final : public HttpExchange {
   Result<std::string> Post(const std::string& url, const RequestBody& body) override;
   Result<std::string> Get(const std::string& url) override;
   Result<std::string> GetOverIpv6(const std::string& url) override;
+  Result<std::string> GetWithin(const std::string& url, std::chrono::milliseconds limit,
+                                bool ipv6_only) override;
 
  private:
   struct Impl;

@@ -74,7 +74,7 @@ int RunUpdate(const Config& config, HttpExchange& exchange, Logger& logger,
       continue;
     }
     for (const Report& report : part->reports) {
-      lines += reportLine(report, part->ip) + "\n";
+      lines += reportLine(report, report.ip.empty() ? part->ip : report.ip) + "\n";
       if (!report.note.empty()) lines += report.note + "\n";
       if (report.result != Report::Result::kSet && report.result != Report::Result::kHeld) {
         all_hold = false;

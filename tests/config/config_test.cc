@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -161,4 +162,76 @@ TEST(GetIniConfigTest, ApiKeysAndSites) {
 }
 
 }  // namespace
+// Echo lists: URLs apart by white space or commas, in order; which of them can be asked.
+TEST(GetIniConfigTest, EchoListsAreSplitInOrder) {
+  struct Case {
+    std::string written;
+    std::vector<std::string> urls;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {" , ,", {}},
+      {"https://a.example/ip", {"https://a.example/ip"}},
+      {"https://a.example/ https://b.example/", {"https://a.example/", "https://b.example/"}},
+      {"https://a.example/,https://b.example/ ,\thttps://c.example/,",
+       {"https://a.example/", "https://b.example/", "https://c.example/"}},
+      {"\"https://b.example/ https://a.example/\"", {"https://b.example/", "https://a.example/"}},
+  };
+  const TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const Config config = GetIniConfig(dir.WriteFile(
+        "vantrel.ini", "[common]\nip_echo = " + c.written + "\nipv6_echo = " + c.written + "\n"));
+    EXPECT_EQ(config.IpEcho, c.urls);
+    EXPECT_EQ(config.Ipv6Echo, c.urls);
+  }
+  for (const char* url : {"https://a.example/", "HTTPS://A.EXAMPLE", "https://[2001:db8::1]/"}) {
+    EXPECT_EQ(EchoUrlFault(url), "") << url;
+  }
+  for (const char* url : {"http://a.example/", "https://", "a.example", "ftp://a.example/"}) {
+    EXPECT_NE(EchoUrlFault(url), "") << url;
+  }
+}
+
+// ipv6_host: another host's identifier, for AAAA records; a section whose value the daemon
+// cannot use is skipped.
+TEST(GetIniConfigTest, HostIdentifiersOfAaaaRecords) {
+  struct Case {
+    std::string type;
+    std::string host;
+    std::optional<std::string> want;  // the identifier loaded; nullopt: the section is skipped
+  };
+  const Case cases[] = {
+      {"AAAA", "", ""},
+      {"AAAA", "::211:32ff:fe12:3456", "::211:32ff:fe12:3456"},
+      {"AAAA", "::10", "::10"},
+      {"AAAA", "0:0:0:0:0:0:0:1", "::1"},
+      {"AAAA", "::", std::nullopt},
+      {"AAAA", "2001:db8::10", std::nullopt},
+      {"AAAA", "0:0:0:1::10", std::nullopt},
+      {"AAAA", "10.0.0.1", std::nullopt},
+      {"AAAA", "::10/64", std::nullopt},
+      {"AAAA", "nas", std::nullopt},
+      {"A", "::10", std::nullopt},
+      {"", "::10", std::nullopt},
+  };
+  const TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + c.host);
+    const Config config = GetIniConfig(dir.WriteFile(
+        "vantrel.ini", "[domain<nas>]\ndomain = example.org\nprefix = nas\ntype = " + c.type +
+                           "\nipv6_host = " + c.host + "\n"));
+    if (!c.host.empty() && c.type == "AAAA") {
+      EXPECT_EQ(Ipv6HostFault(c.host).empty(), c.want.has_value());
+    }
+    if (!c.want) {
+      EXPECT_TRUE(config.DomainList.empty());
+      continue;
+    }
+    ASSERT_EQ(config.DomainList.size(), 1u);
+    const std::optional<IpAddress>& host = config.DomainList[0].Ipv6Host;
+    EXPECT_EQ(host ? FormatIpAddress(*host) : "", *c.want);
+  }
+}
+
 }  // namespace vantrel

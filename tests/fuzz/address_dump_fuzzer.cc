@@ -111,7 +111,30 @@ void checkChoice(std::span<const std::uint8_t> input, const std::vector<KernelAd
   }
 }
 
+// The same bytes read as an IPv4 dump: the same failures, IPv4 addresses only, and a choice
+// among them that is public.
+void checkIpv4(std::span<const std::uint8_t> input) {
+  const Result<AddressDumpPart> part = ParseAddressDump(input, kSequence, AddressFamily::kIpv4);
+  if (!part.error.ok()) {
+    if (part.error.Message().rfind("netlink: ", 0) != 0 || !(part.value == AddressDumpPart{})) {
+      fail(input, "as IPv4, failed with " + describe(part));
+    }
+    return;
+  }
+  std::size_t chosen_for = 0;
+  for (const KernelAddress& entry : part.value.addresses) {
+    if (!IsIpv4(entry.address)) fail(input, "as IPv4, read " + describe(entry));
+    if (++chosen_for > kMaxInterfacesChecked) continue;
+    const Result<IpAddress> chosen =
+        ChooseInterfaceIpv4Address(part.value.addresses, entry.interface_index, "if");
+    if (chosen.error.ok() && !NonPublicIpv4Kind(chosen.value).empty()) {
+      fail(input, "as IPv4, chose " + FormatIpAddress(chosen.value));
+    }
+  }
+}
+
 void check(std::span<const std::uint8_t> input) {
+  checkIpv4(input);
   const NetlinkBytes bytes(input.begin(), input.end());
   const Result<AddressDumpPart> part = readDump(bytes);
   if (!part.error.ok()) {

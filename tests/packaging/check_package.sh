@@ -75,7 +75,7 @@ check_layout() {
   status=$?
   [ "$status" -eq 0 ] || fail "the example as shipped: exit status $status, expected 0"
   [ ! -s "$scratch/err" ] || fail "the example as shipped wrote to standard error: $(cat "$scratch/err")"
-  sed -E -e 's/^# ?((id|token|domain|prefix|type|line) =)/\1/' -e 's/^# (\[domain<)/\1/' "$example" \
+  sed -E -e 's/^# ?((id|token|domain|prefix|type|line|ipv6_host) =)/\1/' -e 's/^# (\[domain<)/\1/' "$example" \
     >"$scratch/uncommented.ini"
   "${env_run[@]}" timeout 2 "${emulator[@]}" "$root$binary" -c "$scratch/uncommented.ini" >/dev/null 2>&1
   status=$?
@@ -97,7 +97,7 @@ check_layout() {
   status=$?
   [ "$status" -eq 0 ] || fail "vantrelctl check on the uncommented example: exit status $status: $(cat "$scratch/err")"
   "${env_run[@]}" timeout 10 "${emulator[@]}" "$ctl" check -c "$scratch/uncommented.ini" >"$scratch/out" 2>/dev/null
-  grep -qxF "$scratch/uncommented.ini: 4 records: home.example.com, @.example.net, home.example.com (AAAA), www.example.com (line 电信)" "$scratch/out" ||
+  grep -qxF "$scratch/uncommented.ini: 5 records: home.example.com, @.example.net, home.example.com (AAAA), www.example.com (line 电信), nas.example.com (AAAA)" "$scratch/out" ||
     fail "vantrelctl check on the uncommented example: $(cat "$scratch/out")"
 
   # The manual's edit: a login (id and token) and the first record section uncommented. The

@@ -3,7 +3,8 @@
 # vantrel aimed at loopback fakes, boots this machine's own systemd in a throwaway container
 # (systemd_boot.sh) and runs systemd_check_inside.sh there: install, the unit's condition, exit
 # statuses and restarts, a real update, the status line, the journal, the watchdog, the system
-# call filter, an AAAA record from an interface's address (ipv6_interface), the timer, the
+# call filter, an AAAA record from an interface's address (ipv6_interface), an A record from one
+# (ipv4_interface), AAAA records of other hosts (ipv6_host), an echo list (ip_echo), the timer, the
 # encrypted configuration, failed set-ups, remove and purge with every documented extra in
 # place, and a new set-up as the manual describes it.
 #

@@ -100,7 +100,7 @@ start_fakes() {
     --api-port "$API_PORT" --ca-out "$here/ca.pem" --token "${1:-10000,check-token}" \
     --record example.com:home --record example.org:www --record example.com:home:AAAA \
     --record example.net:www:A:电信:10=0 --record example.net:www:A:默认:0 \
-    --record example.net:www:A:联通:10=1 ||
+    --record example.net:www:A:联通:10=1 --record example.com:nas:AAAA ||
     { fail "the loopback fakes did not start: $fakes_error"; return 1; }
   closed_port=$fakes_closed_port
   chmod 0644 "$here/ca.pem"
@@ -314,6 +314,59 @@ check "with ipv6_interface the status line shows the IPv6 address" \
   within 10 status_matches '; 2001:db8::7 (unchanged|applied to 1 of 1 records) at [0-9-]+ [0-9:]+$'
 echo "status with ipv6_interface: $(prop StatusText)" >>"$report"
 check "with ipv6_interface it keeps running (no refused system call)" running_as "$pid"
+
+# ---- ipv6_host: the AAAA record of another host, on the interface's prefix ----
+host_config="$ipv6_config
+[domain<nas>]
+domain = example.com
+prefix = nas
+type = AAAA
+ipv6_host = ::211:32ff:fe12:3456"
+write_config <<<"$host_config"
+check "with ipv6_host vantrelctl check finds nothing wrong" vantrelctl check
+check "with ipv6_host it starts" systemctl restart vantrel.service
+pid=$(prop MainPID)
+check "with ipv6_host the other host's record gets the prefix joined with its identifier" \
+  within 15 logs_at_least "$pid" '公网IP：2001:db8::211:32ff:fe12:3456，域名记录：nas.example.com，刷新成功' 1
+check "with ipv6_host this host's own AAAA record keeps the interface's address" \
+  within 5 logs_at_least "$pid" '公网IP：2001:db8::7，域名记录：home.example.com，刷新成功' 1
+check "with ipv6_host it keeps running (no refused system call)" running_as "$pid"
+echo "status with ipv6_host: $(prop StatusText)" >>"$report"
+
+# ---- ipv4_interface: the A record from the interface's public IPv4 address ----
+# First only a carrier-grade NAT address besides 127.0.0.1: the lookup fails and the status line
+# says why; then a public address, which the A record gets.
+ipv4_config=${full_config/token = check-token/token = check-token
+ipv4_interface = lo}
+check "the container's loopback takes 100.64.3.4" ip -4 addr add 100.64.3.4/32 dev lo
+write_config <<<"$ipv4_config"
+check "with ipv4_interface it starts" systemctl restart vantrel.service
+pid=$(prop MainPID)
+check "with ipv4_interface behind carrier-grade NAT the status line says why" \
+  within 15 status_matches 'no public IPv4 address on lo; found .*100\.64\.3\.4 \(carrier-grade NAT\).*: an A record cannot reach this host; use an AAAA record'
+echo "status behind carrier-grade NAT: $(prop StatusText)" >>"$report"
+check "the container's loopback takes 198.51.100.77" ip -4 addr add 198.51.100.77/32 dev lo
+check "with ipv4_interface the A records get the interface's public address" \
+  within 15 logs_at_least "$pid" '公网IP：198.51.100.77，域名记录：home.example.com，刷新成功' 1
+check "with ipv4_interface the status line shows the address" \
+  within 10 status_matches '^198\.51\.100\.77 (unchanged|applied to 2 of 2 records) at '
+check "with ipv4_interface it keeps running (no refused system call)" running_as "$pid"
+ip -4 addr del 198.51.100.77/32 dev lo
+ip -4 addr del 100.64.3.4/32 dev lo
+
+# ---- ip_echo: a list of echo services, the first one failing ----
+echoes_before=$(fakes_stat echo)
+list_config=${full_config/token = check-token/token = check-token
+ip_echo = https://127.0.0.1:$closed_port/, https://127.0.0.1:$ECHO_PORT/}
+write_config <<<"$list_config"
+check "with ip_echo vantrelctl check finds nothing wrong" vantrelctl check
+check "with ip_echo it starts" systemctl restart vantrel.service
+pid=$(prop MainPID)
+check "with ip_echo the A records get the second service's answer" \
+  within 15 logs_at_least "$pid" '，域名记录：home.example.com，刷新成功' 1
+check "with ip_echo the fake echo was asked" within 5 fake_stat_at_least echo $((echoes_before + 1))
+check "with ip_echo it keeps running (no refused system call)" running_as "$pid"
+echo "status with ip_echo: $(prop StatusText)" >>"$report"
 rm "$dropins/30-check-syscall-kill.conf"
 reload
 

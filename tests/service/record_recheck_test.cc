@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "provider/address/ip_address.h"
 #include "service/update_run.h"
 #include "tests/service/fake_record_api.h"
 #include "tests/service/log_lines.h"
@@ -226,6 +227,51 @@ TEST_F(ConcurrentRecordRecheckTest, ARunWaitingBehindACheckDoesNotCheckAgain) {
   EXPECT_EQ(TakeLists(), 2u);
   std::lock_guard<std::mutex> lock(mutex_);
   EXPECT_THAT(lines_, ElementsAre(Unchanged(kIp), Unchanged(kIp)));
+}
+
+// AAAA records of other hosts (ipv6_host) are checked against their own addresses, on the line
+// their section chooses: one in place is left be although it differs from the looked-up address,
+// and one edited is put back to its host's address, not to this host's; the record of that name
+// on another line is never touched.
+TEST_F(RecordRecheckTest, AHostRecordIsCheckedAgainstItsOwnAddressOnItsLine) {
+  constexpr char kIpv6[] = "2001:db8::7";
+  constexpr char kNas[] = "2001:db8::211:32ff:fe12:3456";
+  constexpr char kOtherLine[] = "2001:db8::99";
+  api_.AddRecord("example.com", Record{.id = "31", .name = "home", .value = kIpv6, .type = "AAAA"});
+  api_.AddRecord("example.com",
+                 Record{.id = "32", .name = "nas", .value = kOtherLine, .type = "AAAA"});
+  api_.AddRecord("example.com", Record{.id = "33",
+                                       .name = "nas",
+                                       .value = kNas,
+                                       .type = "AAAA",
+                                       .line = "电信",
+                                       .line_id = "10=0"});
+  DomainConfig nas{"example.com", "nas", RecordType::kAAAA};
+  nas.Ipv6Host = ParseIpAddress("::211:32ff:fe12:3456");
+  nas.Line = "电信";
+  config_.DomainList = {{"example.com", "home", RecordType::kAAAA}, nas};
+  LastPublicNetworkIp memory_ipv6;
+  context_.lookup_public_ipv6 = []() -> Result<std::string> { return {kIpv6, Error()}; };
+  context_.last_public_network_ipv6 = &memory_ipv6;
+  Checking(1h);
+  EXPECT_THAT(Run(), ElementsAre(Refreshed(kIpv6, "home", "example.com"),
+                                 Refreshed(kNas, "nas", "example.com")));
+  TakeLists();
+
+  clock_.Advance(1h - kPeriod);
+  EXPECT_THAT(NextRun(), ElementsAre(Unchanged(kIpv6)));
+  EXPECT_EQ(TakeLists(), 2u);
+  EXPECT_EQ(api_.ValueOf("example.com", "33"), kNas);
+  EXPECT_EQ(api_.ValueOf("example.com", "32"), kOtherLine);
+
+  api_.SetValue("example.com", "nas", kIpv6);
+  clock_.Advance(1h - kPeriod);
+  EXPECT_THAT(NextRun(), ElementsAre(Refreshed(kNas, "nas", "example.com")));
+  EXPECT_EQ(TakeLists(), 2u);
+  EXPECT_EQ(api_.ValueOf("example.com", "33"), kNas);
+  EXPECT_EQ(api_.ValueOf("example.com", "32"), kIpv6);
+  EXPECT_EQ(api_.Value("example.com", "home", "AAAA"), kIpv6);
+  EXPECT_EQ(memory_ipv6.Get(), kIpv6);
 }
 
 // Without a check, as for `vantrelctl update` and every run before this setting, a run with the

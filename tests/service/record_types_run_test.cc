@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "provider/address/ip_address.h"
 #include "service/update_run.h"
 #include "tests/service/log_lines.h"
 
@@ -286,6 +287,55 @@ TEST(RunOrderRecordTypesTest, OvertakingIsPerRecordType) {
   EXPECT_FALSE(order.Overtaken(older, kIpv4));
   EXPECT_TRUE(order.Overtaken(older, kIpv6, RecordType::kAAAA));
   EXPECT_FALSE(order.Overtaken(newer, "2001:db8::8", RecordType::kAAAA));
+}
+
+// AAAA records of other hosts (ipv6_host): each compares and logs its own address, the prefix
+// of the IPv6 address joined with its identifier; the memory is the IPv6 address itself, so an
+// unchanged address says so once, and a new one on the same prefix leaves their records be.
+TEST_F(RecordTypesRunTest, HostRecordsFollowThePrefix) {
+  DomainConfig nas{"example.com", "nas", RecordType::kAAAA};
+  nas.Ipv6Host = ParseIpAddress("::211:32ff:fe12:3456");
+  Records({{"example.com", "home", RecordType::kAAAA}, nas});
+  api_.Add("example.com", "home", "AAAA", "2001:db8::1");
+  api_.Add("example.com", "nas", "AAAA", "2001:db8:9::211:32ff:fe12:3456");
+
+  EXPECT_THAT(Run(), ElementsAre(Refreshed(kIpv6, "home", "example.com"),
+                                 Refreshed("2001:db8::211:32ff:fe12:3456", "nas", "example.com")));
+  EXPECT_THAT(api_.TakeCalls(),
+              ElementsAre("Find example.com home AAAA", "Set example.com home AAAA 2001:db8::7",
+                          "Find example.com nas AAAA",
+                          "Set example.com nas AAAA 2001:db8::211:32ff:fe12:3456"));
+  ASSERT_EQ(outcome_.reports.size(), 2u);
+  EXPECT_EQ(outcome_.ip, kIpv6);
+  EXPECT_EQ(outcome_.reports[1].ip, "2001:db8::211:32ff:fe12:3456");
+
+  EXPECT_THAT(Run(), ElementsAre(Unchanged(kIpv6)));
+  EXPECT_THAT(api_.TakeCalls(), IsEmpty());
+
+  // This host's own part changed, the prefix did not: only its own record is set.
+  ipv6_ = {"2001:db8::8", Error()};
+  EXPECT_THAT(Run(), ElementsAre(Refreshed("2001:db8::8", "home", "example.com"),
+                                 Refreshed("2001:db8::211:32ff:fe12:3456", "nas", "example.com")));
+  EXPECT_THAT(api_.TakeCalls(),
+              ElementsAre("Find example.com home AAAA", "Set example.com home AAAA 2001:db8::8",
+                          "Find example.com nas AAAA"));
+}
+
+// An IPv4 lookup's reason is kept whole, advice and all; an IPv6 one is cut where it always was.
+TEST_F(RecordTypesRunTest, AnIpv4LookupReasonIsKeptWhole) {
+  const std::string ipv4_reason =
+      "no public IPv4 address on ppp0; found 100.64.3.4 (carrier-grade NAT): an A record cannot "
+      "reach this host; use an AAAA record";
+  const std::string ipv6_reason =
+      "no global IPv6 address on eth0; found " + std::string(100, 'x') + " (link-local)";
+  ipv4_ = {"", Error::Fail(ipv4_reason)};
+  ipv6_ = {"", Error::Fail(ipv6_reason)};
+  Records({{"example.com", "home", RecordType::kA}, {"example.com", "home", RecordType::kAAAA}});
+  EXPECT_THAT(Run(), IsEmpty());
+  EXPECT_EQ(outcome_.lookup_reason, ipv4_reason);
+  ASSERT_EQ(outcome_.other_types.size(), 1u);
+  EXPECT_EQ(outcome_.other_types[0].lookup_reason, FailureReason(Error::Fail(ipv6_reason), ""));
+  EXPECT_LT(outcome_.other_types[0].lookup_reason.size(), ipv6_reason.size());
 }
 
 }  // namespace

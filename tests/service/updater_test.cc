@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -340,6 +341,100 @@ TEST_F(UpdaterTest, AnIpv6InterfaceReplacesTheEcho) {
   EXPECT_EQ(outcome.other_types[0].kind, RunOutcome::Kind::kLookupFailed);
   EXPECT_THAT(outcome.other_types[0].lookup_reason,
               ::testing::StartsWith("no global IPv6 address on lo"));
+}
+
+// With ipv4_interface the A records' address comes from that interface, never from the echo
+// service: here the loopback interface, whose addresses no A record can take, so the lookup says
+// so in the status line, and the AAAA records go on with the IPv6 echo.
+TEST_F(UpdaterTest, AnIpv4InterfaceReplacesTheEcho) {
+  FakeDnspodApi token_api(kLogin);
+  token_api.AddRecord("example.com",
+                      {.id = "7", .name = "home", .value = "2001:db8::1", .type = "AAAA"});
+  Endpoints endpoints = closedEndpoints();
+  endpoints.record_api_base = token_api.Base();
+  endpoints.public_ipv6_echo_url = "https://echo6.test/";
+  CountingIpv6Echo echo(*echo_, "2001:db8::7");
+  Config config{.LoginToken = kLogin, .DomainList = {}};
+  config.Ipv4Interface = "lo";
+  config.DomainList = {{"example.com", "home", RecordType::kA},
+                       {"example.com", "home", RecordType::kAAAA}};
+  Updater updater(config, echo, logger_, endpoints, state_);
+
+  lines_.clear();
+  const RunOutcome outcome = updater.Run();
+  EXPECT_THAT(lines_, ElementsAre(Refreshed("2001:db8::7", "home", "example.com")));
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::kLookupFailed);
+  EXPECT_THAT(outcome.lookup_reason,
+              ::testing::AllOf(::testing::StartsWith("no public IPv4 address on lo; found "),
+                               ::testing::HasSubstr("127.0.0.1 (loopback)"),
+                               EndsWith(": an A record cannot reach this host")));
+  StatusTracker status(std::chrono::seconds(30));
+  EXPECT_THAT(status.Line(outcome, std::chrono::system_clock::now()),
+              ::testing::HasSubstr(": no public IPv4 address on lo; found "));
+  EXPECT_THAT(echo.urls_, ElementsAre("https://echo6.test/"));
+}
+
+// Echo services by URL, as a configuration's echo lists name them; the compiled-in ones are
+// never asked.
+class ListedEchoes : public testing::HttpExchangeWrapper {
+ public:
+  ListedEchoes(HttpExchange& target, std::map<std::string, std::string> replies)
+      : HttpExchangeWrapper(target), replies_(std::move(replies)) {}
+  Result<std::string> GetWithin(const std::string& url, std::chrono::milliseconds limit,
+                                bool ipv6_only) override {
+    asked_.push_back(url + (ipv6_only ? " over IPv6" : ""));
+    EXPECT_LE(limit, std::chrono::seconds(10));
+    return {replies_.at(url), Error()};
+  }
+  Result<std::string> Get(const std::string& url) override {
+    asked_.push_back("compiled-in " + url);
+    return {"198.51.100.99", Error()};
+  }
+  Result<std::string> GetOverIpv6(const std::string& url) override {
+    asked_.push_back("compiled-in " + url);
+    return {"2001:db8::99", Error()};
+  }
+  std::vector<std::string> asked_;
+
+ private:
+  std::map<std::string, std::string> replies_;
+};
+
+// With ip_echo and ipv6_echo each family asks its own list in order; a private answer is passed
+// over for the next service.
+TEST_F(UpdaterTest, EchoListsReplaceTheCompiledInEcho) {
+  FakeDnspodApi token_api(kLogin);
+  token_api.AddRecord("example.com", {.id = "6", .name = "home", .value = "1.1.1.1"});
+  token_api.AddRecord("example.com",
+                      {.id = "7", .name = "home", .value = "2001:db8::1", .type = "AAAA"});
+  Endpoints endpoints = closedEndpoints();
+  endpoints.record_api_base = token_api.Base();
+  endpoints.public_ipv6_echo_url = "https://echo6.test/";
+  ListedEchoes echo(*echo_, {{"https://a.test/", "192.168.1.2"},
+                             {"https://b.test/", "203.0.113.7"},
+                             {"https://c.test/", "2001:db8::7"}});
+  Config config{.LoginToken = kLogin, .DomainList = {}};
+  config.IpEcho = {"https://a.test/", "https://b.test/"};
+  config.Ipv6Echo = {"https://c.test/"};
+  config.DomainList = {{"example.com", "home", RecordType::kA},
+                       {"example.com", "home", RecordType::kAAAA}};
+  Updater updater(config, echo, logger_, endpoints, state_);
+
+  EXPECT_THAT(runOnce(updater), ElementsAre(Refreshed("203.0.113.7", "home", "example.com"),
+                                            Refreshed("2001:db8::7", "home", "example.com")));
+  EXPECT_THAT(echo.asked_,
+              ElementsAre("https://a.test/", "https://b.test/", "https://c.test/ over IPv6"));
+
+  // Without the lists, the compiled-in services, as always.
+  Config plain = config;
+  plain.IpEcho.clear();
+  plain.Ipv6Echo.clear();
+  SharedRunState fresh;
+  Updater compiled_in(plain, echo, logger_, endpoints, fresh);
+  echo.asked_.clear();
+  compiled_in.Run();
+  EXPECT_THAT(echo.asked_,
+              ElementsAre("compiled-in https://echo.test/", "compiled-in https://echo6.test/"));
 }
 
 }  // namespace

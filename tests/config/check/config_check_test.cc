@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,13 +59,29 @@ bool DaemonSkipsAType(const std::string& text) {
   IniDocument document;
   document.LoadText(text);
   for (const std::string& name : document.GetNames(kRecordSectionPattern)) {
-    if (!RecordTypeFromText(document.GetString(name, "type"))) return true;
+    const std::optional<RecordType> type = RecordTypeFromText(document.GetString(name, "type"));
+    if (!type) return true;
     if (FindChoiceFault(WrittenChoiceIn(document, name))) return true;
+    // Or its host identifier (ipv6_host).
+    const std::string host = document.GetString(name, "ipv6_host");
+    if (!host.empty() && (*type != RecordType::kAAAA || !Ipv6HostFault(host).empty())) {
+      return true;
+    }
   }
   return false;
 }
 bool DaemonCannotFindTheInterface(const Config& config) {
-  return !InterfaceNameFault(config.Ipv6Interface).empty();
+  return !InterfaceNameFault(config.Ipv6Interface).empty() ||
+         !InterfaceNameFault(config.Ipv4Interface).empty();
+}
+// Or an echo list holds a URL that the daemon does not ask.
+bool DaemonSkipsAnEchoUrl(const Config& config) {
+  for (const auto* list : {&config.IpEcho, &config.Ipv6Echo}) {
+    for (const std::string& url : *list) {
+      if (!EchoUrlFault(url).empty()) return true;
+    }
+  }
+  return false;
 }
 // Whether the file writes a recheck interval or a heartbeat URL that the daemon sets aside: it
 // checks hourly, or sends no heartbeat, instead.
@@ -162,8 +179,8 @@ const std::vector<CheckCase>& CheckCases() {
            "home\n",
        {"f.ini:4: warning: 'tokne' is not read (did you mean 'token'?)",
         "f.ini:5: warning: 'user' is not read: [common] takes only 'id', 'token', 'secret_id', "
-        "'secret_key', 'site', 'ipv6_interface', 'recheck', 'heartbeat_url' and "
-        "'heartbeat_fail_url'",
+        "'secret_key', 'site', 'ipv6_interface', 'ipv4_interface', 'ip_echo', 'ipv6_echo', "
+        "'recheck', 'heartbeat_url' and 'heartbeat_fail_url'",
         "f.ini:7: warning: 'domian' is not read (did you mean 'domain'?)",
         "f.ini:9: warning: 'Prefix' is not read, key names are case-sensitive (write 'prefix')"}},
       {"a record without its prefix, and the prefix misspelt",
@@ -359,6 +376,54 @@ const std::vector<CheckCase>& CheckCases() {
         "comment, it is part of the value",
         "f.ini:4: error: 'heartbeat_url' is not used (https://hc-ping.com...): it holds white "
         "space or a control character"}},
+      {"a router: the IPv4 address from its PPPoE link, the IPv6 one from its LAN",
+       std::string(kLogin) + "ipv4_interface = ppp0\nipv6_interface = br-lan\n" + kRecord +
+           kAaaaRecord,
+       {}},
+      {"an IPv4 interface but no A record",
+       std::string(kLogin) + "ipv4_interface = ppp0\n" + kAaaaRecord,
+       {"f.ini:4: warning: 'ipv4_interface' is not used: no A record counts (a [domain<LABEL>] "
+        "section with no 'type' or 'type = A')"}},
+      {"an IPv4 interface name the kernel would refuse",
+       std::string(kLogin) + "ipv4_interface = ppp 0\n" + kRecord,
+       {"f.ini:4: error: 'ipv4_interface' cannot be the name of a network interface ('ppp 0'): "
+        "an interface name holds no '/', ':' or white space"}},
+      {"echo lists for both families",
+       std::string(kLogin) +
+           "ip_echo = https://a.example/ip, https://b.example/\nipv6_echo = https://c.example/\n" +
+           kRecord + kAaaaRecord,
+       {}},
+      {"an echo list with a URL that is not HTTPS",
+       std::string(kLogin) + "ip_echo = https://a.example/ http://b.example/\n" + kRecord,
+       {"f.ini:4: error: 'ip_echo': URL 2 of 2 (17 characters, beginning 'http') is not asked: "
+        "vantrel asks echo services over HTTPS only, at URLs that start with 'https://'"}},
+      {"echo lists that no lookup uses",
+       std::string(kLogin) +
+           "ipv4_interface = ppp0\nip_echo = https://a.example/\nipv6_echo = https://c.example/\n" +
+           kRecord,
+       {"f.ini:5: warning: 'ip_echo' is not used: 'ipv4_interface' gives the address of the A "
+        "records",
+        "f.ini:6: warning: 'ipv6_echo' is not used: no AAAA record counts"}},
+      {"a router's records and two hosts behind it",
+       std::string(kLogin) + "ipv4_interface = ppp0\nipv6_interface = br-lan\n" + kRecord +
+           kAaaaRecord +
+           "[domain<nas>]\ndomain = example.com\nprefix = nas\ntype = AAAA\n"
+           "ipv6_host = ::211:32ff:fe12:3456\n"
+           "[domain<cam>]\ndomain = example.com\nprefix = cam\ntype = AAAA\nipv6_host = ::10\n",
+       {}},
+      {"host identifiers the daemon cannot use",
+       std::string(kLogin) + kAaaaRecord +
+           "[domain<nas>]\ndomain = example.com\nprefix = nas\ntype = AAAA\n"
+           "ipv6_host = 2001:db8::10\n"
+           "[domain<cam>]\ndomain = example.com\nprefix = cam\nipv6_host = ::10\n"
+           "[domain<pc>]\ndomain = example.com\nprefix = pc\ntype = AAAA\nipv6_host = ::\n",
+       {"f.ini:12: error: [domain<nas>] is skipped: 'ipv6_host' is '2001:db8::10': its first 64 "
+        "bits are not zero: it holds the host's own last 64 bits alone, e.g. "
+        "'::211:32ff:fe12:3456'",
+        "f.ini:16: error: [domain<cam>] is skipped: 'ipv6_host' is '::10': it is for AAAA records "
+        "('type = AAAA'), the address of another host on this network",
+        "f.ini:21: error: [domain<pc>] is skipped: 'ipv6_host' is '::': '::' is no host's "
+        "identifier"}},
   };
   return cases;
 }
@@ -376,9 +441,9 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnEveryCase) {
     SCOPED_TRACE(c.what);
     const CheckReport report = CheckConfigText(c.text);
     const Config config = DaemonConfig(c.text);
-    EXPECT_EQ(report.HasErrors(), config.Empty() || DaemonSkipsAType(c.text) ||
-                                      DaemonCannotFindTheInterface(config) ||
-                                      DaemonSetsACommonValueAside(c.text, config));
+    EXPECT_EQ(report.HasErrors(),
+              config.Empty() || DaemonSkipsAType(c.text) || DaemonCannotFindTheInterface(config) ||
+                  DaemonSkipsAnEchoUrl(config) || DaemonSetsACommonValueAside(c.text, config));
     EXPECT_EQ(report.records, DaemonRecordNames(config));
   }
 }
@@ -394,17 +459,21 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
       {"token = t", "token =", "Token = t", "token \"\"", "tokne = t", "token = t ; x"},
       {"", "id = 2", "token =", "[common]", "[misc]"},
       {"", "ipv6_interface = eth0", "ipv6_interface = eth0/1", "ipv6_interface =", "type = AAAA",
-       "ipv6_interface = eth0 ; LAN"},
+       "ipv6_interface = eth0 ; LAN", "ipv4_interface = ppp0", "ipv4_interface = ppp0 # WAN",
+       "ip_echo = https://a.example/", "ip_echo = http://a.example/",
+       "ipv6_echo = https://a.example/ ; x"},
       {"[domain<a>]", "[domain <a>]", "[domain<>]", "[Domain<a>]", "[misc]", "[domain<a>"},
       {"domain = d", "domain =", "domian = d", "", "domain \"\""},
       {"prefix = p", "prefix = ", "Prefix = p", "prefix = www ; x", ""},
       {"", "prefix = q", "prefix =", "[domain<b>]"},
-      {"", "type = A", "type = AAAA", "type =", "type = aaaa", "type = MX"},
+      {"", "type = A", "type = AAAA", "type =", "type = aaaa", "type = MX", "ipv6_host = ::10",
+       "ipv6_host = 2001:db8::10"},
       {"", "line_id = 0", "record_id = 12", "line_id =", "line = 0"},
       {"[domain<b>]", "", "[common]", "[domain<a>]"},
       {"domain = e", "", "id = 3"},
       {"prefix = @", "", "prefix =", "token = u"},
-      {"type = AAAA", "", "type = A", "type = \"\"", "type = AAA", "Type = AAAA", "type = A A"},
+      {"type = AAAA", "", "type = A", "type = \"\"", "type = AAA", "Type = AAAA", "type = A A",
+       "ipv6_host = ::5"},
       {"", "line = 电信", "line =", "line_id = 10=0", "record_id = 7", "record_id = 7x"},
       {"", "[common]"},
       {"", "secret_id = s", "secret_id =", "Secret_id = s", "secret_id = s\rX-Injected: 1"},
@@ -430,8 +499,9 @@ TEST(CheckConfigTextTest, AgreesWithTheDaemonOnMixedMistakes) {
     SCOPED_TRACE(text);
     const CheckReport report = CheckConfigText(text);
     const Config config = DaemonConfig(text);
-    ASSERT_EQ(report.HasErrors(),
-              config.Empty() || DaemonSkipsAType(text) || DaemonCannotFindTheInterface(config));
+    ASSERT_EQ(report.HasErrors(), config.Empty() || DaemonSkipsAType(text) ||
+                                      DaemonCannotFindTheInterface(config) ||
+                                      DaemonSkipsAnEchoUrl(config));
     ASSERT_EQ(report.records, DaemonRecordNames(config));
     if (!config.Empty()) ++counted;
     if (config.HasRecords(RecordType::kAAAA)) ++with_aaaa;

@@ -160,6 +160,59 @@ TEST(AddressChoiceTest, PicksTheLongestLivedGlobalAddressOfTheInterface) {
   }
 }
 
+// The IPv4 choice: the same flags, scope and order, with public addresses for global ones.
+TEST(AddressChoiceTest, PicksThePublicIpv4AddressOfTheInterface) {
+  const Case cases[] = {
+      {"the one public address", {at("203.0.113.7")}, "203.0.113.7"},
+      {"private, carrier-grade NAT and link-local addresses are passed over",
+       {at("10.1.2.3"), at("172.16.0.1"), at("192.168.1.1"), at("100.64.3.4"), at("169.254.1.1"),
+        at("198.51.100.20")},
+       "198.51.100.20"},
+      {"the edges of the ranges are public",
+       {at("172.32.0.1"), at("100.128.0.1"), at("11.0.0.1")},
+       "11.0.0.1"},
+      {"on a tie the lowest address wins", {at("203.0.113.9"), at("198.51.100.1")}, "198.51.100.1"},
+      {"a deprecated address is passed over",
+       {autoconfigured("192.0.2.1", 0, 600), autoconfigured("192.0.2.2", 60)},
+       "192.0.2.2"},
+      {"other interfaces' addresses do not count",
+       {onInterface(at("192.0.2.1"), kWlan0), at("192.0.2.200")},
+       "192.0.2.200"},
+      {"no address at all", {}, "no public IPv4 address on eth0", true},
+      {"only a carrier-grade NAT address",
+       {at("100.64.3.4")},
+       "no public IPv4 address on eth0; found 100.64.3.4 (carrier-grade NAT): an A record cannot "
+       "reach this host; use an AAAA record",
+       true},
+      {"only private and host addresses",
+       {at("192.168.1.5"), scoped("127.0.0.1", RT_SCOPE_HOST), at("169.254.7.7"), at("0.0.0.0"),
+        scoped("192.0.2.1", RT_SCOPE_HOST)},
+       "no public IPv4 address on eth0; found 192.168.1.5 (private), 127.0.0.1 (loopback), "
+       "169.254.7.7 (link-local), 0.0.0.0 (unspecified), 192.0.2.1 (not scope global): an A "
+       "record cannot reach this host",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<IpAddress> chosen = ChooseInterfaceIpv4Address(c.addresses, kEth0, "eth0");
+    if (c.fails) {
+      EXPECT_THAT(chosen.error, FailsWith(c.want));
+      EXPECT_EQ(chosen.value, IpAddress{});
+      continue;
+    }
+    ASSERT_THAT(chosen.error, IsOk());
+    EXPECT_EQ(FormatIpAddress(chosen.value), c.want);
+    // The address chosen before stays while it is public, though another would win now.
+    const std::vector<KernelAddress> more = [&] {
+      std::vector<KernelAddress> with_lower = c.addresses;
+      with_lower.push_back(at("1.0.0.1"));
+      return with_lower;
+    }();
+    EXPECT_EQ(FormatIpAddress(ChooseInterfaceIpv4Address(more, kEth0, "eth0", chosen.value).value),
+              c.want);
+  }
+}
+
 // Two prefixes from two routers, each refreshed by its own router advertisements: whichever was
 // refreshed last has the longer preferred lifetime. Each step is a dump of the kernel's
 // addresses as it sends it; the lookup keeps what it chose until that address is gone or no

@@ -108,6 +108,43 @@ TEST(AddressDumpTest, ReadsEveryAddressOfADatagramUpToTheEnd) {
   EXPECT_FALSE(part.value.interrupted);
 }
 
+// An IPv4 dump: its addresses held IPv4-mapped, the local end of a link with a peer, and the
+// IPv6 messages skipped as the IPv6 dump skips IPv4 ones.
+TEST(AddressDumpTest, ReadsAnIpv4DumpWithItsOwnAddressSize) {
+  const auto ipv4Message = [](unsigned index, std::initializer_list<NetlinkBytes> attributes) {
+    NetlinkBytes payload = AddressHeader(index, RT_SCOPE_UNIVERSE, IFA_F_PERMANENT, AF_INET, 32);
+    const NetlinkBytes joined = Joined(attributes);
+    payload.insert(payload.end(), joined.begin(), joined.end());
+    return Message(RTM_NEWADDR, payload, kSequence);
+  };
+  const KernelAddress ipv6 =
+      entry("2001:db8::1", 2, IFA_F_PERMANENT, kForeverLifetime, kForeverLifetime);
+  const NetlinkBytes bytes = Joined({
+      ipv4Message(2, {Attribute(IFA_ADDRESS, {203, 0, 113, 7})}),
+      AddressMessage(ipv6, kSequence),
+      // A PPP link: IFA_LOCAL is this end, IFA_ADDRESS the peer.
+      ipv4Message(5, {Attribute(IFA_ADDRESS, {10, 0, 0, 1}), Attribute(IFA_LOCAL, {100, 64, 3, 4}),
+                      Attribute(IFA_CACHEINFO, CacheInfo(600, 900))}),
+      DoneMessage(kSequence),
+  });
+  const auto copy = std::make_unique<std::uint8_t[]>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), copy.get());
+  const Result<AddressDumpPart> part = ParseAddressDump(
+      std::span<const std::uint8_t>(copy.get(), bytes.size()), kSequence, AddressFamily::kIpv4);
+  ASSERT_THAT(part.error, IsOk());
+  EXPECT_THAT(part.value.addresses, ElementsAre(entry("203.0.113.7", 2, IFA_F_PERMANENT,
+                                                      kForeverLifetime, kForeverLifetime),
+                                                entry("100.64.3.4", 5, IFA_F_PERMANENT, 600, 900)));
+  EXPECT_TRUE(part.value.done);
+
+  // Each family's attributes have their own size: 16 bytes are no IPv4 address, 4 no IPv6 one.
+  const NetlinkBytes wide = ipv4Message(2, {Attribute(IFA_ADDRESS, addressBytes("2001:db8::1"))});
+  EXPECT_THAT(ParseAddressDump(wide, kSequence, AddressFamily::kIpv4).error,
+              FailsWith("netlink: address attribute of 16 bytes"));
+  const NetlinkBytes narrow = addressMessageOf({Attribute(IFA_ADDRESS, {192, 0, 2, 1})});
+  EXPECT_THAT(readDump(narrow).error, FailsWith("netlink: address attribute of 4 bytes"));
+}
+
 TEST(AddressDumpTest, ReadsTheAttributesOfOneMessage) {
   struct Case {
     std::string name;

@@ -183,6 +183,50 @@ TEST(InterfaceAddressTest, FindsTheAddressAddedInANetworkNamespace) {
                     HasSubstr("::1 (loopback)")));
 }
 
+// The IPv4 lookup against the kernel: the loopback interface of the test's namespace given
+// the addresses of a line behind carrier-grade NAT, then of a PPP link with a public address.
+TEST(InterfaceAddressTest, FindsThePublicIpv4AddressInANetworkNamespace) {
+  const std::optional<std::string> ip = testing::FindProgram("ip");
+  if (!ip) GTEST_SKIP() << "no ip program (iproute2) to add addresses with";
+
+  const auto body = [&ip]() -> std::string {
+    std::string report;
+    const auto run = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), *ip);
+      const std::string failure = testing::RunCommand(args);
+      if (!failure.empty()) report += "failed: " + failure + "\n";
+    };
+    const auto lookUp = [&] {
+      const Result<std::string> found = InterfaceIpv4Address("lo");
+      report += (found.error.ok() ? found.value : "error: " + found.error.Message()) + "\n";
+    };
+    run({"link", "set", "lo", "up"});
+    run({"-4", "addr", "del", "127.0.0.1/8", "dev", "lo"});
+    lookUp();
+    run({"-4", "addr", "add", "100.64.3.4/32", "dev", "lo"});
+    lookUp();
+    // The link's own end counts, not its peer (which is lower).
+    run({"-4", "addr", "add", "203.0.113.9", "peer", "192.0.2.1", "dev", "lo"});
+    run({"-4", "addr", "add", "192.168.1.1/24", "dev", "lo"});
+    lookUp();
+    return report;
+  };
+  const NamespaceRun run = testing::RunInNewNetworkNamespace(body, 20s);
+  if (run.outcome == NamespaceRun::Outcome::kUnavailable) GTEST_SKIP() << run.text;
+  ASSERT_EQ(run.outcome, NamespaceRun::Outcome::kFinished) << run.text;
+  EXPECT_THAT(lines(run.text),
+              ::testing::ElementsAre(
+                  "error: no public IPv4 address on lo",
+                  "error: no public IPv4 address on lo; found 100.64.3.4 (carrier-grade NAT): an "
+                  "A record cannot reach this host; use an AAAA record",
+                  "203.0.113.9"));
+}
+
+TEST(InterfaceAddressTest, NamesAMissingInterfaceForIpv4) {
+  EXPECT_THAT(InterfaceIpv4Address("vantrel-none0").error,
+              FailsWith("no interface named vantrel-none0"));
+}
+
 // Two addresses whose preferred lifetimes the kernel holds, refreshed in turn as two routers'
 // advertisements would: the lookups keep the address they chose while it is preferred.
 TEST(InterfaceAddressTest, KeepsTheAddressItChoseWhileTheKernelStillPrefersIt) {

@@ -413,6 +413,27 @@ TEST(HttpExchangeTest, TheLimitEndsAHangingExchange) {
   EXPECT_LT(elapsed, 30s);
 }
 
+// GetWithin ends the exchange at its own limit when that comes first: libcurl's text names the
+// milliseconds it waited, fewer than the client's 20 seconds. The default of HttpExchange (for
+// exchanges without limits of their own) makes the plain call.
+TEST(HttpExchangeTest, GetWithinEndsAtTheShorterLimit) {
+  FakeHttpServer server;
+  server.Enqueue(ScriptedReply::Hang());
+  HttpClient client(testSettings(20s));
+
+  const Result<std::string> reply = client.GetWithin(server.Url(), 300ms, false);
+  EXPECT_TRUE(reply.error.IsNoAnswer());
+  EXPECT_EQ(reply.error.Code(), "28");
+  const std::string text = reply.error.Message();
+  const std::size_t after = text.find("after ");
+  ASSERT_NE(after, std::string::npos) << text;
+  EXPECT_LT(std::stol(text.substr(after + 6)), 20000) << text;
+
+  // A limit longer than the client's own changes nothing.
+  server.Enqueue(ScriptedReply::Text(200, "203.0.113.7"));
+  EXPECT_EQ(client.GetWithin(server.Url(), 1h, false).value, "203.0.113.7");
+}
+
 TEST(HttpExchangeTest, ABodyThatBreaksOffIsReturnedWithTheError) {
   struct Case {
     const char* label;

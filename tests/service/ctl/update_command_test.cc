@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "provider/address/ip_address.h"
 #include "tests/service/log_lines.h"
 #include "tests/testing/closed_port.h"
 #include "tests/testing/exchange_wrapper.h"
@@ -177,6 +178,44 @@ TEST_F(UpdateCommandRecordTypesTest, BothTypesAreReportedWithTheirOwnAddress) {
 
   EXPECT_EQ(run({"198.51.100.4\n", {}}, {"2001:db8::7\n", {}}, true), kCtlFine);
   EXPECT_THAT(ddnsCalls(), IsEmpty());
+}
+
+// AAAA records of other hosts behind this one (ipv6_host): each gets the prefix of the IPv6
+// address joined with its host's identifier, and says so, in the output and the log; the next
+// run finds the address unchanged.
+TEST_F(UpdateCommandRecordTypesTest, HostRecordsGetTheirOwnAddressOnThePrefix) {
+  api_.AddRecord(
+      "example.com",
+      {.id = "10", .name = "nas", .value = "2001:db8:1::211:32ff:fe12:3456", .type = "AAAA"});
+  api_.AddRecord("example.com",
+                 {.id = "11", .name = "cam", .value = "2001:db8:0:2::10", .type = "AAAA"});
+  DomainConfig nas{"example.com", "nas", RecordType::kAAAA};
+  nas.Ipv6Host = ParseIpAddress("::211:32ff:fe12:3456");
+  DomainConfig cam{"example.com", "cam", RecordType::kAAAA};
+  cam.Ipv6Host = ParseIpAddress("::10");
+  config_.DomainList = {{"example.com", "home", RecordType::kAAAA}, nas, cam};
+
+  FixedEchoes exchange(*client_, {"203.0.113.7", {}}, {"2001:db8:0:2:abcd::7\n", {}});
+  CtlIo io{[this](std::string_view text) { out_ += text; },
+           [](std::string_view text) { ADD_FAILURE() << "on standard error: " << text; }, false};
+  std::vector<std::string> log;
+  Logger logger([&log](std::string_view line) { log.emplace_back(line.substr(20)); },
+                [] { return std::chrono::system_clock::now(); });
+  const Endpoints endpoints{.public_ip_echo_url = "https://echo.test/",
+                            .record_api_base = api_.Base(),
+                            .public_ipv6_echo_url = "https://echo6.test/"};
+  EXPECT_EQ(RunUpdate(config_, exchange, logger, endpoints, false, io), kCtlFine);
+  EXPECT_EQ(out_,
+            "home.example.com set to 2001:db8:0:2:abcd::7 (was 2001:DB8::7)\n"
+            "nas.example.com set to 2001:db8:0:2:211:32ff:fe12:3456 (was "
+            "2001:db8:1::211:32ff:fe12:3456)\n"
+            "cam.example.com already holds 2001:db8:0:2::10\n");
+  EXPECT_THAT(
+      log, ElementsAre(testing::Refreshed("2001:db8:0:2:abcd::7", "home", "example.com"),
+                       testing::Refreshed("2001:db8:0:2:211:32ff:fe12:3456", "nas", "example.com"),
+                       testing::Refreshed("2001:db8:0:2::10", "cam", "example.com")));
+  EXPECT_EQ(api_.Stored("example.com", "nas", "AAAA").value, "2001:db8:0:2:211:32ff:fe12:3456");
+  EXPECT_EQ(api_.Stored("example.com", "cam", "AAAA").value, "2001:db8:0:2::10");
 }
 
 }  // namespace
