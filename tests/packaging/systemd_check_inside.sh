@@ -323,7 +323,10 @@ prefix = nas
 type = AAAA
 ipv6_host = ::211:32ff:fe12:3456"
 write_config <<<"$host_config"
-check "with ipv6_host vantrelctl check finds nothing wrong" vantrelctl check
+check_status=0
+check_out=$(vantrelctl check -c "$config" 2>&1) || check_status=$?
+check "with ipv6_host vantrelctl check finds nothing wrong (exit status $check_status): $check_out" \
+  [ "$check_status" -eq 0 ]
 check "with ipv6_host it starts" systemctl restart vantrel.service
 pid=$(prop MainPID)
 check "with ipv6_host the other host's record gets the prefix joined with its identifier" \
@@ -343,7 +346,7 @@ write_config <<<"$ipv4_config"
 check "with ipv4_interface it starts" systemctl restart vantrel.service
 pid=$(prop MainPID)
 check "with ipv4_interface behind carrier-grade NAT the status line says why" \
-  within 15 status_matches 'no public IPv4 address on lo; found .*100\.64\.3\.4 \(carrier-grade NAT\).*: an A record cannot reach this host; use an AAAA record'
+  within 15 status_matches 'no public IPv4 address on lo; found 127\.0\.0\.1 \(loopback\), 100\.64\.3\.4 \(carrier-grade NAT\): an A record cannot reach this host'
 echo "status behind carrier-grade NAT: $(prop StatusText)" >>"$report"
 check "the container's loopback takes 198.51.100.77" ip -4 addr add 198.51.100.77/32 dev lo
 check "with ipv4_interface the A records get the interface's public address" \
@@ -359,7 +362,10 @@ echoes_before=$(fakes_stat echo)
 list_config=${full_config/token = check-token/token = check-token
 ip_echo = https://127.0.0.1:$closed_port/, https://127.0.0.1:$ECHO_PORT/}
 write_config <<<"$list_config"
-check "with ip_echo vantrelctl check finds nothing wrong" vantrelctl check
+check_status=0
+check_out=$(vantrelctl check -c "$config" 2>&1) || check_status=$?
+check "with ip_echo vantrelctl check finds nothing wrong (exit status $check_status): $check_out" \
+  [ "$check_status" -eq 0 ]
 check "with ip_echo it starts" systemctl restart vantrel.service
 pid=$(prop MainPID)
 check "with ip_echo the A records get the second service's answer" \
@@ -367,6 +373,16 @@ check "with ip_echo the A records get the second service's answer" \
 check "with ip_echo the fake echo was asked" within 5 fake_stat_at_least echo $((echoes_before + 1))
 check "with ip_echo it keeps running (no refused system call)" running_as "$pid"
 echo "status with ip_echo: $(prop StatusText)" >>"$report"
+# Back to the interface's IPv6 address, applied by the service, for the timer's run below.
+# The cases above started the service often: without a reset, systemd's start rate limit may
+# refuse this start.
+write_config <<<"$ipv6_config"
+systemctl reset-failed vantrel.service
+check "with ipv6_interface again it starts" systemctl restart vantrel.service
+is SubState running || SYSTEMD_COLORS=0 systemctl status --no-pager vantrel.service >>"$report" 2>&1
+pid=$(prop MainPID)
+check "with ipv6_interface again the service holds the AAAA record" \
+  within 15 logs_at_least "$pid" '公网IP：2001:db8::7，域名记录：home.example.com，刷新成功' 1
 rm "$dropins/30-check-syscall-kill.conf"
 reload
 
