@@ -234,9 +234,9 @@ TEST_F(ConcurrentRecordRecheckTest, ARunWaitingBehindACheckDoesNotCheckAgain) {
 // and one edited is put back to its host's address, not to this host's; the record of that name
 // on another line is never touched.
 TEST_F(RecordRecheckTest, AHostRecordIsCheckedAgainstItsOwnAddressOnItsLine) {
-  constexpr char kIpv6[] = "2001:db8::7";
-  constexpr char kNas[] = "2001:db8::211:32ff:fe12:3456";
-  constexpr char kOtherLine[] = "2001:db8::99";
+  static constexpr char kIpv6[] = "2001:db8::7";
+  static constexpr char kNas[] = "2001:db8::211:32ff:fe12:3456";
+  static constexpr char kOtherLine[] = "2001:db8::99";
   api_.AddRecord("example.com", Record{.id = "31", .name = "home", .value = kIpv6, .type = "AAAA"});
   api_.AddRecord("example.com",
                  Record{.id = "32", .name = "nas", .value = kOtherLine, .type = "AAAA"});
