@@ -373,6 +373,23 @@ check "with ip_echo the A records get the second service's answer" \
 check "with ip_echo the fake echo was asked" within 5 fake_stat_at_least echo $((echoes_before + 1))
 check "with ip_echo it keeps running (no refused system call)" running_as "$pid"
 echo "status with ip_echo: $(prop StatusText)" >>"$report"
+
+# ---- heartbeat_url: a GET to a monitor after a run that keeps every record ----
+# The fake echo service stands in for the monitor: it answers any path and counts the requests.
+# The first run asks it once for the address; the heartbeat is the second request.
+beat_config=${full_config/token = check-token/token = check-token
+heartbeat_url = https://127.0.0.1:$ECHO_PORT/ping/beat-secret}
+write_config <<<"$beat_config"
+echoes_before=$(fakes_stat echo)
+systemctl reset-failed vantrel.service
+check "with heartbeat_url it starts" systemctl restart vantrel.service
+pid=$(prop MainPID)
+check "with heartbeat_url the first run pings the monitor after its lookup" \
+  within 10 fake_stat_at_least echo $((echoes_before + 2))
+check "with heartbeat_url the URL's secret is not in the journal" \
+  bash -c '! journalctl --no-pager -q -o cat -u vantrel.service | grep -qF beat-secret'
+check "with heartbeat_url it keeps running (no refused system call)" running_as "$pid"
+echo "status with heartbeat_url: $(prop StatusText)" >>"$report"
 # Back to the interface's IPv6 address, applied by the service, for the timer's run below.
 # The cases above started the service often: without a reset, systemd's start rate limit may
 # refuse this start.
