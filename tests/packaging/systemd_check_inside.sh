@@ -68,6 +68,12 @@ update_ran_since() {
   id=$(update_prop InvocationID)
   [ -n "$id" ] && [ "$id" != "$1" ] && [ "$(update_prop ActiveState)" != activating ]
 }
+# check_config WHAT: vantrelctl check passes on the configuration; its output goes into the report.
+check_config() {
+  local out status=0
+  out=$(vantrelctl check -c "$config" 2>&1) || status=$?
+  check "$1 vantrelctl check finds nothing wrong (exit status $status): $out" [ "$status" -eq 0 ]
+}
 update_journal_has() { journal_has "$1" vantrel-update.service; }
 # update_said TEXT: how many lines of the timer's service's runs hold TEXT.
 update_said() { journalctl --no-pager -q -o cat -u vantrel-update.service | grep -cF -- "$1"; }
@@ -323,10 +329,7 @@ prefix = nas
 type = AAAA
 ipv6_host = ::211:32ff:fe12:3456"
 write_config <<<"$host_config"
-check_status=0
-check_out=$(vantrelctl check -c "$config" 2>&1) || check_status=$?
-check "with ipv6_host vantrelctl check finds nothing wrong (exit status $check_status): $check_out" \
-  [ "$check_status" -eq 0 ]
+check_config "with ipv6_host"
 check "with ipv6_host it starts" systemctl restart vantrel.service
 pid=$(prop MainPID)
 check "with ipv6_host the other host's record gets the prefix joined with its identifier" \
@@ -362,10 +365,7 @@ echoes_before=$(fakes_stat echo)
 list_config=${full_config/token = check-token/token = check-token
 ip_echo = https://127.0.0.1:$closed_port/, https://127.0.0.1:$ECHO_PORT/}
 write_config <<<"$list_config"
-check_status=0
-check_out=$(vantrelctl check -c "$config" 2>&1) || check_status=$?
-check "with ip_echo vantrelctl check finds nothing wrong (exit status $check_status): $check_out" \
-  [ "$check_status" -eq 0 ]
+check_config "with ip_echo"
 check "with ip_echo it starts" systemctl restart vantrel.service
 pid=$(prop MainPID)
 check "with ip_echo the A records get the second service's answer" \
