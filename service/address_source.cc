@@ -6,18 +6,16 @@
 namespace vantrel {
 namespace {
 
-// Whether a run looks up `family`'s address (UpdateDnspodDdnsRecord): A when there are A records
-// or no AAAA records, AAAA when there are AAAA records.
-bool lookedUp(RecordType family, const Config& config) {
-  const bool with_aaaa = config.HasRecords(RecordType::kAAAA);
-  return family == RecordType::kAAAA ? with_aaaa : !with_aaaa || config.HasRecords(RecordType::kA);
-}
-
 const std::string& interfaceOf(RecordType family, const Config& config) {
   return family == RecordType::kA ? config.Ipv4Interface : config.Ipv6Interface;
 }
 
 }  // namespace
+
+bool RunLooksUp(RecordType family, const Config& config) {
+  const bool with_aaaa = config.HasRecords(RecordType::kAAAA);
+  return family == RecordType::kAAAA ? with_aaaa : !with_aaaa || config.HasRecords(RecordType::kA);
+}
 
 AddressSource ChooseAddressSource(RecordType family, const Config& config,
                                   const std::string& built_in_echo) {
@@ -31,7 +29,7 @@ AddressSource ChooseAddressSource(RecordType family, const Config& config,
     return source;
   }
   const RecordType other = family == RecordType::kA ? RecordType::kAAAA : RecordType::kA;
-  const bool other_asks_echo = lookedUp(other, config) && interfaceOf(other, config).empty();
+  const bool other_asks_echo = RunLooksUp(other, config) && interfaceOf(other, config).empty();
   source.echo_budget = other_asks_echo ? kEchoLookupsBudget / 2 : kEchoLookupsBudget;
   return source;
 }

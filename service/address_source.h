@@ -33,6 +33,10 @@ struct AddressSource {
   std::string echo_url;
 };
 
+// Whether a run looks up `family`'s address under `config` (UpdateDnspodDdnsRecord): IPv4 when
+// there are A records or no AAAA records, IPv6 when there are AAAA records.
+bool RunLooksUp(RecordType family, const Config& config);
+
 // The source of `family`'s address under `config`, with `built_in_echo` as the compiled-in echo
 // service. An echo list's budget is kEchoLookupsBudget, halved when the other family's records
 // ask an echo service too.

@@ -8,6 +8,7 @@
 
 #include "config/config.h"
 #include "provider/http/http_exchange.h"
+#include "service/address_watch.h"
 #include "service/banner.h"
 #include "service/fd_output.h"
 #include "service/heartbeat.h"
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
       WatchdogPingInterval(std::getenv("WATCHDOG_USEC"), kRunPeriod));
   notifier.Ready();
   watchdog.PingIfHealthy();
+  // A change of an interface's address starts a run at once, besides the schedule's.
+  StartAddressWatch(
+      config, [&] { StartUpdateRun(updater, heartbeat, notifier); }, clock,
+      [&logger](const std::string& line) { logger.Log(line); });
   // The grid starts at the first wait, which follows the first start at once.
   Ticker ticker(kRunPeriod, clock);
   RunSchedule([&] { StartUpdateRun(updater, heartbeat, notifier); }, watchdog.Ticks(ticker, clock));
