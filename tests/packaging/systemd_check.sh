@@ -4,8 +4,9 @@
 # (systemd_boot.sh) and runs systemd_check_inside.sh there: install, the unit's condition, exit
 # statuses and restarts, a real update, the status line, the journal, the watchdog, the system
 # call filter, an AAAA record from an interface's address (ipv6_interface), an A record from one
-# (ipv4_interface), AAAA records of other hosts (ipv6_host), an echo list (ip_echo), the timer, the
-# encrypted configuration, failed set-ups, remove and purge with every documented extra in
+# (ipv4_interface) and a run started by the kernel's announcement of its change, AAAA records of
+# other hosts (ipv6_host), an echo list (ip_echo), a heartbeat, the timer, the encrypted
+# configuration, failed set-ups, remove and purge with every documented extra in
 # place, and a new set-up as the manual describes it.
 #
 #   tests/packaging/systemd_check.sh [BUILD_DIR]     (default build/systemd-check)

@@ -47,6 +47,13 @@ within() {
 log_count() { journalctl --no-pager -q -o cat _PID="$1" 2>/dev/null | grep -cF -- "$2"; }
 logs_at_least() { [ "$(log_count "$1" "$2")" -ge "$3" ]; }
 status_matches() { [[ "$(prop StatusText)" =~ $1 ]]; }
+# before_seconds_of_running SECONDS: the main process started less than SECONDS ago.
+before_seconds_of_running() {
+  local started_us now_us
+  started_us=$(prop ExecMainStartTimestampMonotonic)
+  now_us=$(awk '{ printf "%d", $1 * 1000000 }' /proc/uptime)
+  [ "$started_us" -gt 0 ] && [ $((now_us - started_us)) -lt $(($1 * 1000000)) ]
+}
 dynamic_uid() {
   local uid
   uid=$(awk '/^Uid:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
@@ -357,7 +364,18 @@ check "with ipv4_interface the A records get the interface's public address" \
 check "with ipv4_interface the status line shows the address" \
   within 10 status_matches '^198\.51\.100\.77 (unchanged|applied to 2 of 2 records) at '
 check "with ipv4_interface it keeps running (no refused system call)" running_as "$pid"
-ip -4 addr del 198.51.100.77/32 dev lo
+# A new address, as a PPPoE reconnect brings it: the kernel's announcement starts a run at once,
+# long before the schedule's next one (30 s after the process started).
+check "the container's loopback moves from 198.51.100.77 to 198.51.100.78" \
+  bash -c 'ip -4 addr add 198.51.100.78/32 dev lo && ip -4 addr del 198.51.100.77/32 dev lo'
+moved_at=$SECONDS
+check "with ipv4_interface the new address reaches the A records within seconds" \
+  within 5 logs_at_least "$pid" '公网IP：198.51.100.78，域名记录：home.example.com，刷新成功' 1
+echo "new interface address to the record: at most $((SECONDS - moved_at)) s" >>"$report"
+check "with ipv4_interface that run came before the schedule's second one" \
+  before_seconds_of_running 29
+check "with ipv4_interface it keeps watching (no refused system call)" running_as "$pid"
+ip -4 addr del 198.51.100.78/32 dev lo
 ip -4 addr del 100.64.3.4/32 dev lo
 
 # ---- ip_echo: a list of echo services, the first one failing ----
