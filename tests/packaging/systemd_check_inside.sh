@@ -47,12 +47,16 @@ within() {
 log_count() { journalctl --no-pager -q -o cat _PID="$1" 2>/dev/null | grep -cF -- "$2"; }
 logs_at_least() { [ "$(log_count "$1" "$2")" -ge "$3" ]; }
 status_matches() { [[ "$(prop StatusText)" =~ $1 ]]; }
-# before_seconds_of_running SECONDS: the main process started less than SECONDS ago.
-before_seconds_of_running() {
-  local started_us now_us
-  started_us=$(prop ExecMainStartTimestampMonotonic)
-  now_us=$(awk '{ printf "%d", $1 * 1000000 }' /proc/uptime)
-  [ "$started_us" -gt 0 ] && [ $((now_us - started_us)) -lt $(($1 * 1000000)) ]
+# subscribed_to_address_announcements PID: the process holds a NETLINK_ROUTE socket subscribed to
+# the kernel's IPv4 address announcements (group RTMGRP_IPV4_IFADDR, 0x10).
+subscribed_to_address_announcements() {
+  local links eth groups inode
+  links=$(readlink "/proc/$1/fd/"* 2>/dev/null)
+  while read -r _ eth _ groups _ _ _ _ _ inode; do
+    [ "$eth" = 0 ] && (((16#$groups & 16) != 0)) || continue
+    grep -qxF "socket:[$inode]" <<<"$links" && return 0
+  done < <(tail -n +2 /proc/net/netlink)
+  return 1
 }
 dynamic_uid() {
   local uid
@@ -364,16 +368,17 @@ check "with ipv4_interface the A records get the interface's public address" \
 check "with ipv4_interface the status line shows the address" \
   within 10 status_matches '^198\.51\.100\.77 (unchanged|applied to 2 of 2 records) at '
 check "with ipv4_interface it keeps running (no refused system call)" running_as "$pid"
-# A new address, as a PPPoE reconnect brings it: the kernel's announcement starts a run at once,
-# long before the schedule's next one (30 s after the process started).
+# A new address, as a PPPoE reconnect brings it. This copy's schedule runs every second, so the
+# check is that the kernel's announcements reach the process under the unit's sandbox (the
+# notification-driven run's timing is measured by bench/address_change).
+check "with ipv4_interface it listens for the kernel's address announcements" \
+  subscribed_to_address_announcements "$pid"
+check "with ipv4_interface nothing says address changes are not watched" \
+  bash -c '! journalctl --no-pager -q -o cat -u vantrel.service | grep -qF "are not watched"'
 check "the container's loopback moves from 198.51.100.77 to 198.51.100.78" \
   bash -c 'ip -4 addr add 198.51.100.78/32 dev lo && ip -4 addr del 198.51.100.77/32 dev lo'
-moved_at=$SECONDS
-check "with ipv4_interface the new address reaches the A records within seconds" \
+check "with ipv4_interface the new address reaches the A records" \
   within 5 logs_at_least "$pid" '公网IP：198.51.100.78，域名记录：home.example.com，刷新成功' 1
-echo "new interface address to the record: at most $((SECONDS - moved_at)) s" >>"$report"
-check "with ipv4_interface that run came before the schedule's second one" \
-  before_seconds_of_running 29
 check "with ipv4_interface it keeps watching (no refused system call)" running_as "$pid"
 ip -4 addr del 198.51.100.78/32 dev lo
 ip -4 addr del 100.64.3.4/32 dev lo
