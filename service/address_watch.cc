@@ -46,7 +46,7 @@ Error AddressWatch::Watch() {
 }
 
 void StartAddressWatch(const Config& config, std::function<void()> start_run, MonotonicClock& clock,
-                       std::function<void(const std::string&)> log) {
+                       const std::function<void(const std::string&)>& log) {
   std::vector<AddressFamily> families;
   std::vector<std::function<Result<std::string>()>> lookups;
   std::string names;

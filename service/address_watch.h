@@ -59,6 +59,6 @@ class AddressWatch {
 // lives as long as the process; it logs one line through `log` when it cannot start or ends.
 // Does nothing when no run takes an address from an interface.
 void StartAddressWatch(const Config& config, std::function<void()> start_run, MonotonicClock& clock,
-                       std::function<void(const std::string&)> log);
+                       const std::function<void(const std::string&)>& log);
 
 }  // namespace vantrel
