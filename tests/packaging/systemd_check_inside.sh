@@ -64,6 +64,13 @@ dynamic_uid() {
   [ -n "$uid" ] && [ "$uid" -ge 61184 ] && [ "$uid" -le 65519 ]
 }
 reload() { systemctl daemon-reload; }
+# restart_anew: restarts the service with its start rate limit reset. The cases below restart it
+# a few seconds apart, more often than systemd's default limit (five starts in ten seconds)
+# allows: systemd 257 refused one of them.
+restart_anew() {
+  systemctl reset-failed vantrel.service
+  systemctl restart vantrel.service
+}
 restarted_since() { [ "$(prop NRestarts)" -gt "$1" ]; }
 # new_process OLD_PID: a main process runs, and it is not OLD_PID.
 new_process() { [ "$(prop MainPID)" != "$1" ] && [ "$(prop MainPID)" != 0 ]; }
@@ -321,7 +328,7 @@ ipv6_config=${ipv6_config/token = check-token/token = check-token
 ipv6_interface = lo}
 check "the container's loopback takes 2001:db8::7" ip -6 addr add 2001:db8::7/64 dev lo nodad
 write_config <<<"$ipv6_config"
-check "with ipv6_interface it starts" systemctl restart vantrel.service
+check "with ipv6_interface it starts" restart_anew
 pid=$(prop MainPID)
 check "with ipv6_interface the AAAA record gets the interface's address" \
   within 15 logs_at_least "$pid" '公网IP：2001:db8::7，域名记录：home.example.com，刷新成功' 1
@@ -341,7 +348,7 @@ type = AAAA
 ipv6_host = ::211:32ff:fe12:3456"
 write_config <<<"$host_config"
 check_config "with ipv6_host"
-check "with ipv6_host it starts" systemctl restart vantrel.service
+check "with ipv6_host it starts" restart_anew
 pid=$(prop MainPID)
 check "with ipv6_host the other host's record gets the prefix joined with its identifier" \
   within 15 logs_at_least "$pid" '公网IP：2001:db8::211:32ff:fe12:3456，域名记录：nas.example.com，刷新成功' 1
@@ -357,7 +364,7 @@ ipv4_config=${full_config/token = check-token/token = check-token
 ipv4_interface = lo}
 check "the container's loopback takes 100.64.3.4" ip -4 addr add 100.64.3.4/32 dev lo
 write_config <<<"$ipv4_config"
-check "with ipv4_interface it starts" systemctl restart vantrel.service
+check "with ipv4_interface it starts" restart_anew
 pid=$(prop MainPID)
 check "with ipv4_interface behind carrier-grade NAT the status line says why" \
   within 15 status_matches 'no public IPv4 address on lo; found 127\.0\.0\.1 \(loopback\), 100\.64\.3\.4 \(carrier-grade NAT\): an A record cannot reach this host'
@@ -389,7 +396,7 @@ list_config=${full_config/token = check-token/token = check-token
 ip_echo = https://127.0.0.1:$closed_port/, https://127.0.0.1:$ECHO_PORT/}
 write_config <<<"$list_config"
 check_config "with ip_echo"
-check "with ip_echo it starts" systemctl restart vantrel.service
+check "with ip_echo it starts" restart_anew
 pid=$(prop MainPID)
 check "with ip_echo the A records get the second service's answer" \
   within 15 logs_at_least "$pid" '，域名记录：home.example.com，刷新成功' 1
