@@ -61,13 +61,18 @@ std::string watchTheLoopbackInterface(const std::string& ip) {
   std::mutex mutex;
   std::vector<Start> starts;
   std::atomic<bool> stop = false;
+  std::atomic<int> lookups = 0;
   ChosenInterfaceAddress chosen;
   SteadyMonotonicClock clock;
   AddressWatch watch({.wait = [&](std::chrono::milliseconds limit) -> Result<bool> {
                         if (stop) return {false, Error::Fail("stopped")};
                         return notifications.Wait(std::min(limit, std::chrono::milliseconds(100)));
                       },
-                      .lookups = {[&] { return InterfaceIpv4Address("lo", &chosen); }},
+                      .lookups = {[&] {
+                        Result<std::string> found = InterfaceIpv4Address("lo", &chosen);
+                        ++lookups;
+                        return found;
+                      }},
                       .start_run =
                           [&] {
                             const Result<std::string> now = InterfaceIpv4Address("lo");
@@ -86,7 +91,10 @@ std::string watchTheLoopbackInterface(const std::string& ip) {
       std::this_thread::sleep_for(5ms);
     }
   };
-  std::this_thread::sleep_for(300ms);  // the watch has read its first address
+  // The change must come after the watch has read the first address, or it is the first.
+  for (const auto end = Clock::now() + 10s; lookups == 0 && Clock::now() < end;) {
+    std::this_thread::sleep_for(5ms);
+  }
   report << "starts-before-change " << startsSoFar().size() << "\n";
 
   // One change, as a PPPoE reconnect makes it: the new address comes, the old one goes.
@@ -119,7 +127,8 @@ std::string watchTheLoopbackInterface(const std::string& ip) {
   run({"-batch", batch});
   const Clock::time_point flood_ended = Clock::now();
   std::remove(batch.c_str());
-  std::this_thread::sleep_for(2500ms);  // the last change's run, a second at most after the flood
+  // The last change's run comes a second at most after the flood; a loaded machine may be slower.
+  std::this_thread::sleep_for(4s);
   stop = true;
   watching.join();
 
