@@ -29,6 +29,16 @@ using testing::NamespaceRun;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Whether this is a build without a sanitizer runtime, whose memory figures are the program's
+// own. Sanitizer runtimes add theirs, differently from release to release: under Debian 13's
+// AddressSanitizer the flood below grows the peak by 8 MB with the watch's part unchanged (0.2 MB
+// in a plain build there, 0.9 MB under Debian 12's AddressSanitizer).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPlainBuild = false;
+#else
+constexpr bool kPlainBuild = true;
+#endif
+
 // The peak resident memory of this process so far, in kB (VmHWM), or -1.
 long peakResidentKb() {
   std::ifstream status("/proc/self/status");
@@ -188,8 +198,10 @@ TEST(ConcurrentAddressWatchKernelTest, AChangeStartsARunAndAFloodAtMostOneASecon
   EXPECT_LE(reportedNumber(report, "starts-during-and-after-flood"), flood_ms / 1000 + 3) << report;
   EXPECT_EQ(reported(report, "last-start"), "203.0.113.77") << report;
   // Announcements are read into one fixed buffer, not queued: keeping even 100 bytes for each
-  // of the flood's 40,000 would grow the peak by 4 MB. (Sanitizer runtimes add their own share.)
-  EXPECT_LT(reportedNumber(report, "peak-memory-growth-kb"), 4096) << report;
+  // of the flood's 40,000 would grow the peak by 4 MB.
+  if (kPlainBuild) {
+    EXPECT_LT(reportedNumber(report, "peak-memory-growth-kb"), 4096) << report;
+  }
 }
 
 }  // namespace
