@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ namespace vantrel {
 // compiled-in service.
 inline constexpr std::chrono::seconds kEchoLookupsBudget{20};
 
-struct AddressSource {
+// What a configuration chooses for one family (ChooseAddressSource).
+struct AddressSourceChoice {
   RecordType family = RecordType::kA;
   // Set: the address of this interface (ipv4_interface, ipv6_interface).
   std::string interface_name;
@@ -40,13 +42,26 @@ bool RunLooksUp(RecordType family, const Config& config);
 // The source of `family`'s address under `config`, with `built_in_echo` as the compiled-in echo
 // service. An echo list's budget is kEchoLookupsBudget, halved when the other family's records
 // ask an echo service too.
-AddressSource ChooseAddressSource(RecordType family, const Config& config,
-                                  const std::string& built_in_echo);
+AddressSourceChoice ChooseAddressSource(RecordType family, const Config& config,
+                                        const std::string& built_in_echo);
 
-// The address of `source` now, in canonical text: InterfaceIpv4Address or InterfaceIpv6Address
-// with `chosen_before`, AskEchoList, or GetPublicNetworkIp or GetPublicNetworkIpv6 through
-// `exchange`; their errors.
-Result<std::string> LookUpAddress(const AddressSource& source, HttpExchange& exchange,
-                                  ChosenInterfaceAddress& chosen_before);
+// Where one family's address comes from; each run looks it up anew. Safe to use from several
+// threads at once.
+class AddressSource {
+ public:
+  virtual ~AddressSource() = default;
+  // The address now, in canonical text: InterfaceIpv4Address or InterfaceIpv6Address, which
+  // keep the address chosen before while it stays usable; AskEchoList; or GetPublicNetworkIp or
+  // GetPublicNetworkIpv6. Their errors.
+  virtual Result<std::string> LookUp() = 0;
+};
+
+// The source that `choice` names; the echo sources ask through `exchange`, which must outlive
+// the source.
+std::unique_ptr<AddressSource> MakeAddressSource(const AddressSourceChoice& choice,
+                                                 HttpExchange& exchange);
+
+// The source of `family`'s address from the interface `interface_name`.
+std::unique_ptr<AddressSource> MakeInterfaceSource(RecordType family, std::string interface_name);
 
 }  // namespace vantrel

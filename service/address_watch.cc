@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "provider/host/address_notifications.h"
-#include "provider/host/interface_address.h"
 #include "service/address_source.h"
 
 namespace vantrel {
@@ -54,15 +53,10 @@ void StartAddressWatch(const Config& config, std::function<void()> start_run, Mo
     const std::string& name =
         family == RecordType::kA ? config.Ipv4Interface : config.Ipv6Interface;
     if (name.empty() || !RunLooksUp(family, config)) continue;
-    // The watch's own memory of the chosen address: it picks as the runs do, apart from them.
-    auto chosen = std::make_shared<ChosenInterfaceAddress>();
-    if (family == RecordType::kA) {
-      families.push_back(AddressFamily::kIpv4);
-      lookups.emplace_back([name, chosen] { return InterfaceIpv4Address(name, chosen.get()); });
-    } else {
-      families.push_back(AddressFamily::kIpv6);
-      lookups.emplace_back([name, chosen] { return InterfaceIpv6Address(name, chosen.get()); });
-    }
+    families.push_back(family == RecordType::kA ? AddressFamily::kIpv4 : AddressFamily::kIpv6);
+    // A source of the watch's own: it picks as the runs' does, apart from them.
+    std::shared_ptr<AddressSource> source = MakeInterfaceSource(family, name);
+    lookups.emplace_back([source] { return source->LookUp(); });
     if (names.find(name) == std::string::npos) names += (names.empty() ? "" : " and ") + name;
   }
   if (families.empty()) return;

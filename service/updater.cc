@@ -58,24 +58,20 @@ Updater::Updater(Config config, HttpExchange& exchange, Logger& logger, Endpoint
       record_api_(makeRecordApi(config_, exchange_, endpoints_, progress)),
       recheck_(clock != nullptr ? *clock : steadyClock(), config_.Recheck,
                std::move(check_request_file)),
-      ipv4_source_(ChooseAddressSource(RecordType::kA, config_, endpoints_.public_ip_echo_url)),
-      ipv6_source_(
-          ChooseAddressSource(RecordType::kAAAA, config_, endpoints_.public_ipv6_echo_url)),
+      ipv4_source_(MakeAddressSource(
+          ChooseAddressSource(RecordType::kA, config_, endpoints_.public_ip_echo_url), exchange_)),
+      ipv6_source_(MakeAddressSource(
+          ChooseAddressSource(RecordType::kAAAA, config_, endpoints_.public_ipv6_echo_url),
+          exchange_)),
       context_{
-          .lookup_public_ip =
-              [this, &state] {
-                return LookUpAddress(ipv4_source_, exchange_, state.interface_ipv4);
-              },
+          .lookup_public_ip = [this] { return ipv4_source_->LookUp(); },
           .last_public_network_ip = &state.last_public_network_ip,
           .run_order = &state.run_order,
           .logger = &logger,
           .record_api_pause = &state.record_api_pause,
           .progress = progress,
           .dry_run = dry_run,
-          .lookup_public_ipv6 =
-              [this, &state] {
-                return LookUpAddress(ipv6_source_, exchange_, state.interface_ipv6);
-              },
+          .lookup_public_ipv6 = [this] { return ipv6_source_->LookUp(); },
           .last_public_network_ipv6 = &state.last_public_network_ipv6,
           .recheck = &recheck_,
       } {}

@@ -39,14 +39,11 @@ struct Endpoints {
 Endpoints BuiltInEndpoints();
 
 // What the runs of one process share and remember: the addresses last applied (IPv4 to the A
-// records, IPv6 to the AAAA records), the addresses last chosen on the configured interfaces, the
-// order of the runs, the record API's pause. It lives as long as the process: a restart starts
-// it anew.
+// records, IPv6 to the AAAA records), the order of the runs, the record API's pause. It lives as
+// long as the process: a restart starts it anew.
 struct SharedRunState {
   LastPublicNetworkIp last_public_network_ip;
   LastPublicNetworkIp last_public_network_ipv6;
-  ChosenInterfaceAddress interface_ipv6;
-  ChosenInterfaceAddress interface_ipv4;
   RunOrder run_order;
   RecordApiPause record_api_pause;
 };
@@ -78,8 +75,8 @@ class Updater {
   const Endpoints endpoints_;
   const std::unique_ptr<RecordApi> record_api_;
   RecordRecheck recheck_;
-  const AddressSource ipv4_source_;
-  const AddressSource ipv6_source_;
+  const std::unique_ptr<AddressSource> ipv4_source_;
+  const std::unique_ptr<AddressSource> ipv6_source_;
   const UpdateRunContext context_;
 };
 

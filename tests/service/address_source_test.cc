@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/testing/error_matchers.h"
+#include "tests/testing/exchange_wrapper.h"
 
 namespace vantrel {
 namespace {
@@ -63,13 +68,44 @@ TEST(AddressSourceTest, AnInterfaceComesFirstThenTheListThenTheCompiledInEcho) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const AddressSource source = ChooseAddressSource(c.family, c.config, "https://builtin.test/");
+    const AddressSourceChoice source =
+        ChooseAddressSource(c.family, c.config, "https://builtin.test/");
     EXPECT_EQ(source.family, c.family);
     EXPECT_EQ(source.interface_name, c.interface);
     EXPECT_EQ(source.echo_list, c.list);
     EXPECT_EQ(source.echo_budget, c.budget);
     EXPECT_EQ(source.echo_url, c.echo);
   }
+}
+
+// Each choice makes the source it names: the lookup goes where the choice says.
+TEST(AddressSourceTest, MakesTheSourceTheChoiceNames) {
+  testing::FixedReplyExchange echo("198.51.100.4\n");
+  const auto lookUp = [&](RecordType family, std::string interface_name,
+                          std::vector<std::string> list, std::string url) {
+    AddressSourceChoice choice;
+    choice.family = family;
+    choice.interface_name = std::move(interface_name);
+    choice.echo_list = std::move(list);
+    choice.echo_budget = 10s;
+    choice.echo_url = std::move(url);
+    return MakeAddressSource(choice, echo)->LookUp();
+  };
+  for (const RecordType family : {RecordType::kA, RecordType::kAAAA}) {
+    EXPECT_THAT(lookUp(family, "vantrel-none0", {}, "").error,
+                testing::FailsWith("no interface named vantrel-none0"));
+  }
+  EXPECT_EQ(echo.calls(), 0);
+
+  const Result<std::string> built_in = lookUp(RecordType::kA, "", {}, "https://builtin.test/");
+  EXPECT_THAT(built_in.error, testing::IsOk());
+  EXPECT_EQ(built_in.value, "198.51.100.4");
+  EXPECT_EQ(echo.calls(), 1);
+
+  const Result<std::string> listed = lookUp(RecordType::kA, "", {"https://a.test/"}, "");
+  EXPECT_THAT(listed.error, testing::IsOk());
+  EXPECT_EQ(listed.value, "198.51.100.4");
+  EXPECT_EQ(echo.calls(), 2);
 }
 
 }  // namespace
