@@ -30,15 +30,6 @@ std::string said(const Result<bool>& waited) {
   return waited.value ? "announced" : "quiet";
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    out.push_back(text.substr(start, end - start));
-  }
-  return out;
-}
-
 TEST(AddressNotificationsTest, AnnouncesTheSubscribedFamilysAddressesComingAndGoing) {
   const std::optional<std::string> ip = testing::FindProgram("ip");
   if (!ip) GTEST_SKIP() << "no ip program (iproute2) to add addresses with";
@@ -89,8 +80,9 @@ TEST(AddressNotificationsTest, AnnouncesTheSubscribedFamilysAddressesComingAndGo
   const NamespaceRun run = testing::RunInNewNetworkNamespace(body, 60s);
   if (run.outcome == NamespaceRun::Outcome::kUnavailable) GTEST_SKIP() << run.text;
   ASSERT_EQ(run.outcome, NamespaceRun::Outcome::kFinished) << run.text;
-  EXPECT_THAT(lines(run.text), ElementsAre("quiet", "announced", "quiet", "announced", "quiet",
-                                           "after the flood: quiet (announced before)"));
+  EXPECT_THAT(testing::ReportLines(run.text),
+              ElementsAre("quiet", "announced", "quiet", "announced", "quiet",
+                          "after the flood: quiet (announced before)"));
 }
 
 }  // namespace

@@ -95,14 +95,6 @@ TEST(InterfaceAddressTest, NamesAMissingInterface) {
   }
 }
 
-// Lines of text, one per step, that the namespace's child reports.
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) out.push_back(line);
-  return out;
-}
-
 // What InterfaceIpv6Address("lo") says: the address, or "error: " and the error.
 std::string lookUpLoopback() {
   const Result<std::string> found = InterfaceIpv6Address("lo");
@@ -160,7 +152,7 @@ TEST(InterfaceAddressTest, FindsTheAddressAddedInANetworkNamespace) {
   if (run.outcome == NamespaceRun::Outcome::kUnavailable) GTEST_SKIP() << run.text;
   ASSERT_EQ(run.outcome, NamespaceRun::Outcome::kFinished) << run.text;
 
-  const std::vector<std::string> report = lines(run.text);
+  const std::vector<std::string> report = testing::ReportLines(run.text);
   ASSERT_EQ(report.size(), 6u) << run.text;
   EXPECT_EQ(report[0], "2001:db8:1::5");
   // Seconds left: a little less than given, never more.
@@ -214,7 +206,7 @@ TEST(InterfaceAddressTest, FindsThePublicIpv4AddressInANetworkNamespace) {
   const NamespaceRun run = testing::RunInNewNetworkNamespace(body, 20s);
   if (run.outcome == NamespaceRun::Outcome::kUnavailable) GTEST_SKIP() << run.text;
   ASSERT_EQ(run.outcome, NamespaceRun::Outcome::kFinished) << run.text;
-  EXPECT_THAT(lines(run.text),
+  EXPECT_THAT(testing::ReportLines(run.text),
               ::testing::ElementsAre(
                   "error: no public IPv4 address on lo",
                   "error: no public IPv4 address on lo; found 100.64.3.4 (carrier-grade NAT): an "
@@ -270,7 +262,7 @@ TEST(InterfaceAddressTest, KeepsTheAddressItChoseWhileTheKernelStillPrefersIt) {
   ASSERT_EQ(run.outcome, NamespaceRun::Outcome::kFinished) << run.text;
   // The first choice by lifetime; kept while the other leads, which a fresh lookup would take;
   // the other once it is deprecated, and kept when the first is preferred again.
-  EXPECT_THAT(lines(run.text),
+  EXPECT_THAT(testing::ReportLines(run.text),
               ::testing::ElementsAre("2001:db8:1::5", "2001:db8:1::5", "2001:db8:2::5",
                                      "2001:db8:2::5", "2001:db8:2::5"));
 }

@@ -190,4 +190,11 @@ std::string RunCommand(const std::vector<std::string>& argv) {
   return command + ": " + describeStatus(status) + ": " + output;
 }
 
+std::vector<std::string> ReportLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) out.push_back(line);
+  return out;
+}
+
 }  // namespace vantrel::testing

@@ -28,6 +28,9 @@ struct NamespaceRun {
 NamespaceRun RunInNewNetworkNamespace(const std::function<std::string()>& body,
                                       std::chrono::milliseconds limit);
 
+// The lines of a body's report, one per step.
+std::vector<std::string> ReportLines(const std::string& text);
+
 // The path of the program `name` in PATH or the usual sbin directories, or nullopt.
 std::optional<std::string> FindProgram(const std::string& name);
 
